@@ -1,0 +1,38 @@
+// Small Unicode helpers over UTF-8 byte strings: validity, code-point decoding,
+// White_Space trimming and splitting, and character counts for table widths.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zun::unicode {
+
+bool is_valid_utf8(std::string_view bytes);
+
+// True for the code points of the Unicode White_Space property.
+bool is_white_space(char32_t cp);
+
+// Decodes the code point starting at `pos` of valid UTF-8 and advances `pos`.
+char32_t decode_at(std::string_view text, std::size_t& pos);
+
+void append_utf8(std::string& out, char32_t cp);
+
+// Removes White_Space from both ends.
+std::string_view trim(std::string_view text);
+
+// Splits on runs of White_Space; no empty words.
+std::vector<std::string_view> split_white_space(std::string_view text);
+
+// Number of code points in valid UTF-8.
+std::size_t char_count(std::string_view text);
+
+// The first `n` code points of `text`.
+std::string_view take_chars(std::string_view text, std::size_t n);
+
+// Full Unicode upper-casing (ICU), for texts such as "ß" that grow.
+std::string to_upper(std::string_view text);
+
+}  // namespace zun::unicode

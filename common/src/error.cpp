@@ -1,0 +1,1 @@
+#include "zun/error.h"
