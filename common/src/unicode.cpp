@@ -41,6 +41,30 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+std::string to_utf8_lossy(std::string_view s) {
+  if (is_valid_utf8(s)) return std::string(s);
+  std::string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // Take the longest valid sequence starting here, else replace one byte.
+    std::size_t len = 0;
+    for (std::size_t k = 1; k <= 4 && i + k <= s.size(); ++k) {
+      if (is_valid_utf8(s.substr(i, k))) {
+        len = k;
+        break;
+      }
+    }
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
 bool is_white_space(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||

@@ -34,6 +34,8 @@ using Result = std::expected<T, Error>;
 
 using Status = std::expected<void, Error>;
 
-inline std::unexpected<Error> fail(std::string msg) { return std::unexpected(Error(std::move(msg))); }
+inline std::unexpected<Error> fail(std::string msg) {
+  return std::unexpected(Error(std::move(msg)));
+}
 
 }  // namespace zun

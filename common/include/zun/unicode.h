@@ -32,6 +32,9 @@ std::size_t char_count(std::string_view text);
 // The first `n` code points of `text`.
 std::string_view take_chars(std::string_view text, std::size_t n);
 
+// Replaces every byte sequence that is not UTF-8 by U+FFFD.
+std::string to_utf8_lossy(std::string_view bytes);
+
 // Full Unicode upper-casing (ICU), for texts such as "ß" that grow.
 std::string to_upper(std::string_view text);
 

@@ -68,7 +68,9 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
-const CliCommand& cli_command() { return kCommand; }
+const CliCommand& cli_command() {
+  return kCommand;
+}
 
 std::expected<Cli, CliExit> decode_command_line(const CliCommand& command, std::string_view program,
                                                 std::span<const std::string> args) {
@@ -79,7 +81,8 @@ std::expected<Cli, CliExit> decode_command_line(const CliCommand& command, std::
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
     if (!unicode::is_valid_utf8(word))
-      return std::unexpected(error_exit(program, "invalid UTF-8 was detected in one or more arguments"));
+      return std::unexpected(
+          error_exit(program, "invalid UTF-8 was detected in one or more arguments"));
 
     const CliOption* opt = nullptr;
     std::optional<std::string> joined;
@@ -103,26 +106,24 @@ std::expected<Cli, CliExit> decode_command_line(const CliCommand& command, std::
       }
     }
     if (opt == nullptr || (opt->field == nullptr && joined))
-      return std::unexpected(
-          error_exit(program, "unexpected argument " + quoted(word) + " found"));
+      return std::unexpected(error_exit(program, "unexpected argument " + quoted(word) + " found"));
 
     const std::size_t index = static_cast<std::size_t>(opt - command.options.data());
     if (opt->field == nullptr) {
       return std::unexpected(CliExit{0, help_page(command, program), {}});
     }
     if (seen[index])
-      return std::unexpected(error_exit(
-          program, "the argument " + quoted(option_display(*opt)) + " cannot be used multiple times"));
+      return std::unexpected(error_exit(program, "the argument " + quoted(option_display(*opt)) +
+                                                     " cannot be used multiple times"));
     seen[index] = true;
 
     if (!joined) {
       const bool has_next = i + 1 < args.size();
-      const bool next_is_option =
-          has_next && args[i + 1].size() > 1 && args[i + 1][0] == '-';
+      const bool next_is_option = has_next && args[i + 1].size() > 1 && args[i + 1][0] == '-';
       if (!has_next || next_is_option)
         return std::unexpected(error_exit(
-            program, "a value is required for " + quoted(option_display(*opt)) +
-                         " but none was supplied"));
+            program,
+            "a value is required for " + quoted(option_display(*opt)) + " but none was supplied"));
       ++i;
       if (!unicode::is_valid_utf8(args[i]))
         return std::unexpected(

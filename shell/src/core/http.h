@@ -45,8 +45,7 @@ concept BodyDecoder = requires(F f, std::string_view body) {
 
 class HttpReply {
  public:
-  HttpReply(int status, std::vector<std::pair<std::string, std::string>> headers,
-            std::string body)
+  HttpReply(int status, std::vector<std::pair<std::string, std::string>> headers, std::string body)
       : status_(status), headers_(std::move(headers)), body_(std::move(body)) {}
 
   int status() const { return status_; }

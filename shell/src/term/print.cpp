@@ -29,7 +29,8 @@ int write_all(int fd, std::string_view bytes) {
 }
 
 [[noreturn]] void die(const char* stream, int err) {
-  std::string report = std::string("failed printing to ") + stream + ": " + os_error_text(err) + "\n";
+  std::string report =
+      std::string("failed printing to ") + stream + ": " + os_error_text(err) + "\n";
   (void)write_all(STDERR_FILENO, report);
   std::_Exit(101);
 }
@@ -40,10 +41,16 @@ void write_checked(int fd, const char* stream, std::string_view bytes) {
 
 }  // namespace
 
-void init_printer() { std::signal(SIGPIPE, SIG_IGN); }
+void init_printer() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
-void write_out(std::string_view bytes) { write_checked(STDOUT_FILENO, "stdout", bytes); }
-void write_err(std::string_view bytes) { write_checked(STDERR_FILENO, "stderr", bytes); }
+void write_out(std::string_view bytes) {
+  write_checked(STDOUT_FILENO, "stdout", bytes);
+}
+void write_err(std::string_view bytes) {
+  write_checked(STDERR_FILENO, "stderr", bytes);
+}
 
 void out_line(std::string_view text) {
   std::string line;

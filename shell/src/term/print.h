@@ -37,8 +37,12 @@ void write_err(std::string_view bytes);
 // Writes the text followed by a line break.
 void out_line(std::string_view text = {});
 void err_line(std::string_view text = {});
-inline void out_line(const Line& line) { out_line(line.str()); }
-inline void err_line(const Line& line) { err_line(line.str()); }
+inline void out_line(const Line& line) {
+  out_line(line.str());
+}
+inline void err_line(const Line& line) {
+  err_line(line.str());
+}
 
 // Ignores SIGPIPE so a closed pipe shows up as a failed write.
 void init_printer();

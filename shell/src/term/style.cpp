@@ -12,14 +12,22 @@ bool g_enabled = false;
 
 const char* color_code(Color c) {
   switch (c) {
-    case Color::kRed: return "31";
-    case Color::kGreen: return "32";
-    case Color::kYellow: return "33";
-    case Color::kBlue: return "34";
-    case Color::kMagenta: return "35";
-    case Color::kCyan: return "36";
-    case Color::kWhite: return "37";
-    case Color::kNone: break;
+    case Color::kRed:
+      return "31";
+    case Color::kGreen:
+      return "32";
+    case Color::kYellow:
+      return "33";
+    case Color::kBlue:
+      return "34";
+    case Color::kMagenta:
+      return "35";
+    case Color::kCyan:
+      return "36";
+    case Color::kWhite:
+      return "37";
+    case Color::kNone:
+      break;
   }
   return nullptr;
 }
@@ -39,8 +47,12 @@ void init_styles() {
                             std::getenv("CLICOLOR"), std::getenv("CLICOLOR_FORCE"));
 }
 
-void set_styles_enabled(bool on) { g_enabled = on; }
-bool styles_enabled() { return g_enabled; }
+void set_styles_enabled(bool on) {
+  g_enabled = on;
+}
+bool styles_enabled() {
+  return g_enabled;
+}
 
 std::string render_always(const Styled& piece) {
   std::string codes;

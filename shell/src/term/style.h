@@ -40,7 +40,9 @@ struct Styled {
   }
 };
 
-inline Styled styled(std::string_view text) { return Styled{std::string(text)}; }
+inline Styled styled(std::string_view text) {
+  return Styled{std::string(text)};
+}
 
 // Decides from the environment and whether standard output is a terminal.
 void init_styles();

@@ -1,0 +1,39 @@
+#include "zun/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace zun::unicode {
+namespace {
+
+TEST(Unicode, TrimUsesWhiteSpaceProperty) {
+  EXPECT_EQ(trim("  help \t"), "help");
+  EXPECT_EQ(trim("\u00a0\u3000quit\u2028\n"), "quit");
+  EXPECT_EQ(trim("a b"), "a b");
+  EXPECT_EQ(trim(" \u00a0 "), "");
+  EXPECT_EQ(trim("\u200bx"), "\u200bx");  // zero-width space is not White_Space
+}
+
+TEST(Unicode, SplitOnRunsOfWhiteSpace) {
+  auto words = split_white_space("journal\t--user\u00a0 admin  ");
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_EQ(words[0], "journal");
+  EXPECT_EQ(words[1], "--user");
+  EXPECT_EQ(words[2], "admin");
+  EXPECT_TRUE(split_white_space(" \t ").empty());
+}
+
+TEST(Unicode, Utf8Validity) {
+  EXPECT_TRUE(is_valid_utf8("Приборов нет ✓"));
+  for (const char* bad : {"\xff", "\xc0\xaf", "\xed\xa0\x80", "\xe2\x9c", "\xf4\x90\x80\x80"})
+    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+  EXPECT_EQ(to_utf8_lossy("a\xffб"), "a\uFFFDб");
+}
+
+TEST(Unicode, CountsCharactersNotBytes) {
+  EXPECT_EQ(char_count("Счётчик"), 7u);
+  EXPECT_EQ(take_chars("Счётчик", 3), "Счё");
+  EXPECT_EQ(to_upper("straße"), "STRASSE");
+}
+
+}  // namespace
+}  // namespace zun::unicode
