@@ -1,0 +1,18 @@
+// The batch-mode frame: the last step of start-up. When an import option is on the
+// command line it picks one mode, requires the token kept by start-up, runs the mode
+// between two empty lines and ends the process with the mode's status.
+#pragma once
+
+#include "core/cli.h"
+#include "core/session.h"
+
+namespace zun::batch {
+
+// True when any import option is present, so that `run_batch_mode` will not return.
+bool batch_mode_requested(const core::Cli& cli);
+
+// Returns only when no import option is present; otherwise ends the process: 0 when
+// the import succeeded, 1 when it failed or no token is held.
+void run_batch_mode(const core::Cli& cli, core::ShellSession& session);
+
+}  // namespace zun::batch

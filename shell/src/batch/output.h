@@ -1,0 +1,47 @@
+// What the three import modes share besides the frame: reading the input file with the
+// system's error text, the lines they print, and the status text of a refused reply.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zun::batch {
+
+// A mode's outcome. A failed mode has printed its own lines already, so the failure
+// carries nothing.
+struct ModeFailed {};
+using ModeResult = std::expected<void, ModeFailed>;
+
+// The whole file as bytes; the error reads "<strerror> (os error <n>)".
+std::expected<std::string, std::string> read_file_bytes(const std::string& path);
+
+// The same, and the bytes must be UTF-8 ("stream did not contain valid UTF-8").
+std::expected<std::string, std::string> read_utf8_file(const std::string& path);
+
+// "404 Not Found"; "<code> <unknown status code>" for a code without a standard phrase.
+std::string http_status_text(int status);
+
+// "  Ошибка: <text>" on standard error, the prefix red.
+void print_error(std::string_view text);
+
+// "  Ошибка: Токен недействителен. Выполните login" on standard error.
+void print_token_refused();
+
+// At most 10 entries of a list, each printed by `line(i)`, then "    ... и ещё <n>".
+template <class F>
+void print_capped_list(std::size_t count, F&& line);
+
+void print_remainder_line(std::size_t hidden);
+
+inline constexpr std::size_t kListedEntries = 10;
+
+template <class F>
+void print_capped_list(std::size_t count, F&& line) {
+  for (std::size_t i = 0; i < count && i < kListedEntries; ++i) line(i);
+  if (count > kListedEntries) print_remainder_line(count - kListedEntries);
+}
+
+}  // namespace zun::batch
