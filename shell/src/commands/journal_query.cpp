@@ -1,0 +1,109 @@
+#include "commands/journal_query.h"
+
+#include <limits>
+
+namespace zun::commands {
+
+std::optional<std::int64_t> parse_signed_decimal(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  // Accumulate towards the sign so that the most negative value fits.
+  std::int64_t value = 0;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const int digit = c - '0';
+    if (negative) {
+      if (value < (kMin + digit) / 10) return std::nullopt;
+      value = value * 10 - digit;
+    } else {
+      if (value > (kMax - digit) / 10) return std::nullopt;
+      value = value * 10 + digit;
+    }
+  }
+  return value;
+}
+
+JournalOptions parse_journal_options(std::span<const std::string_view> words) {
+  JournalOptions options;
+  JournalFilter& f = options.filter;
+  std::size_t i = 0;
+  while (i < words.size()) {
+    const std::string_view word = words[i];
+    if (word == "--help" || word == "-h") {
+      options.show_usage = true;
+      return options;
+    }
+    std::optional<std::string>* text_field = nullptr;
+    bool is_limit = false;
+    if (word == "--user" || word == "-u") {
+      text_field = &f.user;
+    } else if (word == "--entity" || word == "-e") {
+      text_field = &f.entity;
+    } else if (word == "--action" || word == "-a") {
+      text_field = &f.action;
+    } else if (word == "--from") {
+      text_field = &f.from;
+    } else if (word == "--to") {
+      text_field = &f.to;
+    } else if (word == "--limit" || word == "-n") {
+      is_limit = true;
+    }
+    const bool is_value_option = text_field != nullptr || is_limit;
+    if (!is_value_option || i + 1 >= words.size()) {
+      ++i;
+      continue;
+    }
+    const std::string_view value = words[i + 1];
+    if (is_limit) {
+      f.limit = parse_signed_decimal(value).value_or(kDefaultJournalLimit);
+    } else {
+      *text_field = std::string(value);
+    }
+    i += 2;
+  }
+  return options;
+}
+
+std::string percent_encode(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string journal_query_path(const JournalFilter& filter) {
+  std::string path = "/api/event-logs?limit=" + std::to_string(filter.limit);
+  const auto add = [&path](std::string_view name, const std::optional<std::string>& value) {
+    if (!value) return;
+    path += '&';
+    path += name;
+    path += '=';
+    path += percent_encode(*value);
+  };
+  add("username", filter.user);
+  add("entity_type", filter.entity);
+  add("action", filter.action);
+  add("from", filter.from);
+  add("to", filter.to);
+  return path;
+}
+
+}  // namespace zun::commands
