@@ -6,8 +6,14 @@ import subprocess
 import tempfile
 import unittest
 
+import pexpect
+
+from standin import Reply, StandIn  # noqa: F401 - Reply is for the tests' routes
+
 SHELL_BIN = os.environ.get("ZUN_SHELL_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "shell", "zun_shell")
+HTTP_PROBE_BIN = os.environ.get("ZUN_HTTP_PROBE_BIN") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "tests", "http_probe")
 
 
 class ShellTestCase(unittest.TestCase):
@@ -37,3 +43,21 @@ class ShellTestCase(unittest.TestCase):
     def run_shell(self, *args, input=b"", env=None, timeout=30):
         return subprocess.run([SHELL_BIN, *args], input=input, capture_output=True,
                               env=env or self.env(), timeout=timeout)
+
+    def start_standin(self, *routes):
+        """Starts a REST stand-in for this test; each route is (method, path, reply), the
+        reply a Reply, a body or a callable taking the request. More routes may be added
+        with `.route()` later."""
+        server = StandIn()
+        for method, path, reply in routes:
+            server.route(method, path, handler=reply if callable(reply) else lambda _r, v=reply: v)
+        server.start()
+        self.addCleanup(server.stop)
+        return server
+
+    def spawn(self, *args, env=None, timeout=10):
+        """The shell on a pseudo-terminal of 24 rows and 100 columns."""
+        child = pexpect.spawn(SHELL_BIN, list(args), env=env or self.env(), dimensions=(24, 100),
+                              encoding="utf-8", timeout=timeout)
+        self.addCleanup(child.close, True)
+        return child

@@ -6,6 +6,10 @@
 // followed (at most 10, http and https only), proxies from ALL_PROXY, HTTP_PROXY,
 // HTTPS_PROXY, NO_PROXY in either case, HTTPS through OpenSSL with the system CA store
 // and host-name checks. No time limits of our own.
+//
+// A reply is read whole while it is sent. A body that breaks off after the status and
+// headers have arrived still gives a reply; the failure is kept in it and shows when the
+// body is read (`body_error`, `json`), so a caller that never reads the body never sees it.
 #pragma once
 
 #include <concepts>
@@ -45,13 +49,21 @@ concept BodyDecoder = requires(F f, std::string_view body) {
 
 class HttpReply {
  public:
-  HttpReply(int status, std::vector<std::pair<std::string, std::string>> headers, std::string body)
-      : status_(status), headers_(std::move(headers)), body_(std::move(body)) {}
+  HttpReply(int status, std::vector<std::pair<std::string, std::string>> headers, std::string body,
+            std::optional<HttpError> body_error = std::nullopt)
+      : status_(status),
+        headers_(std::move(headers)),
+        body_(std::move(body)),
+        body_error_(std::move(body_error)) {}
 
   int status() const { return status_; }
   bool is_success() const { return status_ >= 200 && status_ <= 299; }
   // Header value by case-insensitive name; the first when repeated.
   std::optional<std::string> header(std::string_view name) const;
+  const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
+  // "request or response body error" when the body broke off; bytes() and text() are
+  // then empty.
+  const std::optional<HttpError>& body_error() const { return body_error_; }
   const std::string& bytes() const { return body_; }
   // The body decoded by the charset of Content-Type (UTF-8 when absent or unsupported),
   // undecodable bytes replaced by U+FFFD.
@@ -62,6 +74,7 @@ class HttpReply {
   template <BodyDecoder F>
   auto json(F&& decode) const
       -> std::expected<typename decltype(decode(std::string_view()))::value_type, HttpError> {
+    if (body_error_) return std::unexpected(*body_error_);
     auto decoded = decode(std::string_view(body_));
     if (!decoded.has_value())
       return std::unexpected(
@@ -73,6 +86,7 @@ class HttpReply {
   int status_;
   std::vector<std::pair<std::string, std::string>> headers_;
   std::string body_;
+  std::optional<HttpError> body_error_;
 };
 
 class HttpClient;
