@@ -135,7 +135,10 @@ class _Handler(BaseHTTPRequestHandler):
         with standin.lock:
             standin.requests.append(request)
             route = next((r for r in standin.routes if r.matches(request)), None)
-        reply = route.answer(request) if route else Reply(404, b"")
+        try:
+            reply = route.answer(request) if route else Reply(404, b"")
+        except Exception as error:  # a faulty script answers 500 rather than hang the client
+            reply = Reply(500, f"stand-in route failed: {error!r}")
         if reply.raw is not None:
             self.wfile.write(reply.raw)
             self.wfile.flush()
@@ -214,6 +217,8 @@ def main(argv):
     args = parser.parse_args(argv)
     server = StandIn(args.port)
     if args.demo:
+        # The demo data builds its replies with this module's classes, not a second copy.
+        sys.modules.setdefault("standin", sys.modules[__name__])
         import demo_data
 
         demo_data.install(server)
