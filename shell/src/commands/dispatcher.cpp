@@ -1,0 +1,103 @@
+#include "commands/dispatcher.h"
+
+#include <vector>
+
+#include "term/print.h"
+#include "term/style.h"
+#include "zun/unicode.h"
+
+namespace zun::commands {
+namespace {
+
+// The handlers named in the comments are wired in as they are built.
+const CommandRow kCommands[] = {
+    {"help", "", PlainHandler{print_help}},
+    {"status", "", SessionHandler{nullptr}},                      // show_status
+    {"devices", "ls", SessionHandler{nullptr}},                   // list_devices
+    {"objects", "", SessionHandler{nullptr}},                     // list_facilities
+    {"schedules", "", SessionHandler{nullptr}},                   // list_schedules
+    {"permissions", "permission", SessionWordsHandler{nullptr}},  // list_permissions
+    {"login", "", SessionHandler{nullptr}},                       // login
+    {"add-device", "", SessionHandler{nullptr}},                  // add-device wizard
+    {"add-object", "", SessionHandler{nullptr}},                  // add-object wizard
+    {"journal", "log", SessionWordsHandler{nullptr}},             // journal
+    {"user", "", SessionWordsHandler{nullptr}},                   // run_user_command
+    {"role", "", SessionWordsHandler{nullptr}},                   // run_role_command
+    {"bootstrap-admin", "", WordsHandler{nullptr}},               // run_bootstrap_admin
+};
+
+struct Invocation {
+  core::ShellSession& session;
+  Words rest;
+
+  void operator()(PlainHandler run) const { run(); }
+  void operator()(SessionHandler run) const { run(session); }
+  void operator()(SessionWordsHandler run) const { run(session, rest); }
+  void operator()(WordsHandler run) const { run(rest); }
+};
+
+bool is_wired(const Handler& handler) {
+  return std::visit([](auto run) { return run != nullptr; }, handler);
+}
+
+}  // namespace
+
+const CommandRow* find_command(std::string_view word) {
+  for (const CommandRow& row : kCommands) {
+    if (row.word == word || (!row.alias.empty() && row.alias == word)) return &row;
+  }
+  return nullptr;
+}
+
+void execute_command(core::ShellSession& session, std::string_view line) {
+  const std::vector<std::string_view> words = unicode::split_white_space(line);
+  const std::string_view word = words.empty() ? std::string_view() : words.front();
+  const CommandRow* row = find_command(word);
+  if (row == nullptr || !is_wired(row->handler)) {
+    print_unknown_command(word);
+    return;
+  }
+  const Words rest = words.empty() ? Words() : Words(words).subspan(1);
+  std::visit(Invocation{session, rest}, row->handler);
+}
+
+void print_unknown_command(std::string_view word) {
+  using term::styled;
+  term::out_line(term::Line() << styled("Неизвестная команда:").red() << " '" << word
+                              << "'. Введите " << styled("help").yellow());
+}
+
+void print_help() {
+  using term::Line;
+  using term::out_line;
+  using term::styled;
+  auto command = [](std::string_view word, std::string_view rest) {
+    out_line(Line() << "  " << styled(word).cyan() << rest);
+  };
+  auto admin = [](std::string_view word, std::string_view usage) {
+    out_line(Line() << "  " << styled(word).cyan() << " " << styled(usage).dim());
+  };
+
+  out_line();
+  out_line(Line() << "  " << styled("Команды:").bold());
+  command("login", "     — авторизация на сервере");
+  command("status", "    — статус сервера");
+  command("devices", "   — список приборов");
+  command("objects", "   — список объектов");
+  command("schedules", " — список расписаний");
+  command("add-device", " — добавить прибор");
+  command("add-object", " — добавить объект");
+  command("journal", "   — журнал событий");
+  out_line();
+  out_line(Line() << "  " << styled("Администрирование:").bold());
+  admin("bootstrap-admin", "<user>");
+  admin("user", "list|create|delete|set-role|reset-password");
+  admin("role", "list|show|create|edit|delete");
+  admin("permission", "list");
+  out_line();
+  command("help", "      — эта справка");
+  command("exit", "      — выход");
+  out_line();
+}
+
+}  // namespace zun::commands
