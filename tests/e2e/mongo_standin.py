@@ -256,9 +256,9 @@ class MongoStandin:
         coll, _ = self._coll(database, doc, "update")
         ordered = doc.get("ordered", True)
         matched, modified, upserted, errors = 0, 0, [], []
-        for index, spec in enumerate(doc.get("updates", [])):
-            query, update = spec.get("q", {}), spec.get("u", {})
-            upsert, multi = bool(spec.get("upsert", False)), bool(spec.get("multi", False))
+        for index, statement in enumerate(doc.get("updates", [])):
+            query, update = statement.get("q", {}), statement.get("u", {})
+            upsert, multi = bool(statement.get("upsert", False)), bool(statement.get("multi", False))
             try:
                 if isinstance(update, list):
                     raise CommandError(9, "FailedToParse",
@@ -272,10 +272,10 @@ class MongoStandin:
                     result = coll.replace_one(query, update, upsert=upsert)
                 elif multi:
                     result = coll.update_many(query, update, upsert=upsert,
-                                              array_filters=spec.get("arrayFilters"))
+                                              array_filters=statement.get("arrayFilters"))
                 else:
                     result = coll.update_one(query, update, upsert=upsert,
-                                             array_filters=spec.get("arrayFilters"))
+                                             array_filters=statement.get("arrayFilters"))
             except mongomock.WriteError as e:
                 errors.append(self._write_error(index, e))
                 if ordered:
@@ -293,9 +293,9 @@ class MongoStandin:
     def _delete(self, doc, database):
         coll, _ = self._coll(database, doc, "delete")
         n = 0
-        for spec in doc.get("deletes", []):
-            query = spec.get("q", {})
-            if int(spec.get("limit", 0)) == 1:
+        for statement in doc.get("deletes", []):
+            query = statement.get("q", {})
+            if int(statement.get("limit", 0)) == 1:
                 n += coll.delete_one(query).deleted_count
             else:
                 n += coll.delete_many(query).deleted_count

@@ -1,4 +1,4 @@
-// Shared pieces of the BSON readers and writers of stored documents: an owner for a
+// Shared helpers of the BSON readers and writers of stored documents: an owner for a
 // libbson document, the description of a stored value that a reader did not expect
 // (the words of the "invalid type: <found>, expected <what>" messages), and the
 // reading of a text value, which the stored documents may also hold as a generic
