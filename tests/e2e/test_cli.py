@@ -41,13 +41,17 @@ class CommandLineTest(ShellTestCase):
         self.assertIn(b"Usage: zsh-admin [OPTIONS]", proc.stderr)
 
     def test_closed_stdout_ends_with_failed_printing(self):
-        proc = subprocess.Popen([SHELL_BIN, "--help"], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=self.env())
-        proc.stdout.close()
-        _, err = proc.communicate(timeout=30)
+        # The reading end is closed before the child starts, so its first write fails.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            proc = subprocess.run([SHELL_BIN, "--help"], stdout=write_end,
+                                  stderr=subprocess.PIPE, env=self.env(), timeout=30)
+        finally:
+            os.close(write_end)
         self.assertNotEqual(proc.returncode, 0)
-        self.assertEqual(err.decode(), "failed printing to stdout: Broken pipe (os error 32)\n")
-
+        self.assertEqual(proc.stderr.decode(),
+                         "failed printing to stdout: Broken pipe (os error 32)\n")
 
 if __name__ == "__main__":
     unittest.main()
