@@ -1,0 +1,154 @@
+"""The interactive loop: through pipes, and on a pseudo-terminal for the prompt, Tab
+completion, history and the keys that leave. Start-up lines before the loop's hint are
+not looked at."""
+
+import unittest
+
+import pexpect
+
+from harness import ShellTestCase
+
+HINT = "  Введите help для списка команд\n\n"
+HELP_LAST = "  exit      — выход\n\n"
+BYE = "Выход.\n"
+
+
+def unknown(word):
+    return f"Неизвестная команда: '{word}'. Введите help\n"
+
+
+class PipedLoopTest(ShellTestCase):
+    def loop_output(self, data):
+        """Runs the shell on `data` and returns what the loop printed after its hint."""
+        proc = self.run_shell(input=data)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        out = proc.stdout.decode()
+        self.assertIn(HINT, out)
+        return out.split(HINT, 1)[1], proc.stderr.decode()
+
+    def test_lines_run_one_by_one_without_prompts(self):
+        out, err = self.loop_output(b"help\r\n  HELP\t\nnope x y\n")
+        self.assertEqual(err, "")
+        self.assertNotIn("zun>", out)
+        self.assertTrue(out.startswith("\n  Команды:\n"))
+        self.assertTrue(out.endswith(HELP_LAST + unknown("HELP") + unknown("nope") + BYE), out)
+
+    def test_end_of_input_without_a_final_line_feed(self):
+        out, _ = self.loop_output(b"HELP")
+        self.assertEqual(out, unknown("HELP") + BYE)
+        out, _ = self.loop_output(b"")
+        self.assertEqual(out, BYE)
+
+    def test_blank_lines_do_nothing(self):
+        out, _ = self.loop_output("\n   \n\t\u00a0\u3000\n\r\n".encode())
+        self.assertEqual(out, BYE)
+
+    def test_leave_words_are_trimmed_and_exact(self):
+        cases = [
+            (b"  quit \t\nHELP\n", BYE),
+            ("\u00a0exit\u2003\nHELP\n".encode(), BYE),
+            (b"Exit\nexit now\nQUIT\nquit\nHELP\n",
+             unknown("Exit") + unknown("exit") + unknown("QUIT") + BYE),
+        ]
+        for data, expected in cases:
+            with self.subTest(data=data):
+                out, err = self.loop_output(data)
+                self.assertEqual(out, expected)
+                self.assertEqual(err, "")
+
+    def test_invalid_utf8_line_is_an_editor_error(self):
+        out, err = self.loop_output(b"HELP\nbad \xff\xfe\nHELPAGAIN\n")
+        self.assertEqual(out, unknown("HELP") + BYE)
+        self.assertEqual(err, "Ошибка: stream did not contain valid UTF-8\n")
+
+
+class TerminalLoopTest(ShellTestCase):
+    def start(self, **env):
+        env.setdefault("NO_COLOR", "1")
+        child = self.spawn(env=self.env(**env))
+        child.expect_exact("Введите help для списка команд\r\n\r\n")
+        child.expect_exact("zun> ")
+        return child
+
+    def answer(self, child, keys, expected):
+        """Types `keys`, waits for `expected` and the next prompt; returns what the shell
+        wrote up to `expected`."""
+        child.send(keys)
+        child.expect_exact(expected)
+        shown = child.before
+        child.expect_exact("zun> ")
+        return shown
+
+    def leave(self, child, keys, bye="Выход."):
+        child.send(keys)
+        child.expect_exact(bye + "\r\n")
+        child.expect(pexpect.EOF)
+        child.close()
+        self.assertEqual(child.exitstatus, 0)
+        self.assertIsNone(child.signalstatus)
+
+    def test_prompt_colour_without_a_token(self):
+        child = self.spawn()
+        child.expect_exact("Введите \x1b[33mhelp\x1b[0m для списка команд\r\n\r\n")
+        child.expect_exact("\x1b[1;33mzun>\x1b[0m ")
+        self.leave(child, "quit\r", bye="\x1b[2mВыход.\x1b[0m")
+
+    def test_tab_cycles_through_the_words_and_back_to_the_text(self):
+        child = self.start()
+        # A letter typed after Tab keeps the candidate shown, so the dispatcher names it.
+        cases = [(1, "help"), (2, "status"), (3, "devices"), (18, "quit"), (19, ""), (20, "help")]
+        for tabs, word in cases:
+            with self.subTest(tabs=tabs):
+                shown = self.answer(child, "\t" * tabs + "X\r", unknown(word + "X").rstrip("\n"))
+                self.assertEqual(shown.count("\a"), 1 if tabs >= 19 else 0)
+        self.leave(child, "exit\r")
+
+    def test_tab_after_a_prefix(self):
+        child = self.start()
+        cases = [("pe\t", "permission", 0), ("pe\t\t", "permissions", 0), ("pe\t\t\t", "pe", 1),
+                 ("pe\t\t\t\t", "permission", 1), ("zz\t", "zz", 1)]
+        for keys, word, bells in cases:
+            with self.subTest(keys=keys):
+                shown = self.answer(child, keys + "Z\r", unknown(word + "Z").rstrip("\n"))
+                self.assertEqual(shown.count("\a"), bells)
+        self.leave(child, "\x04")
+
+    def test_shift_tab_walks_backwards(self):
+        child = self.start()
+        cases = [("\x1b[Z", "quit"), ("\x1b[Z" * 3, "bootstrap-admin"), ("\t\x1b[Z", ""),
+                 ("add\t\t\x1b[Z", "add-device")]
+        for keys, word in cases:
+            with self.subTest(keys=keys):
+                self.answer(child, keys + "Z\r", unknown(word + "Z").rstrip("\n"))
+        self.leave(child, "\x03")
+
+    def test_tab_inside_the_line_replaces_only_the_text_before_the_cursor(self):
+        child = self.start()
+        self.answer(child, "stxyz" + "\x1b[D" * 3 + "\t\r", unknown("statusxyz").rstrip("\n"))
+        self.leave(child, "quit\r")
+
+    def test_ctrl_c_and_ctrl_d_leave(self):
+        for keys in ("partial\x03", "\x03", "\x04"):
+            with self.subTest(keys=keys):
+                self.leave(self.start(), keys)
+
+    def test_history_recalls_trimmed_lines_and_collapses_repeats(self):
+        child = self.start()
+        self.answer(child, "  first  \r", unknown("first").rstrip("\n"))
+        self.answer(child, "\u00a0 dup\u00a0\r", unknown("dup").rstrip("\n"))
+        self.answer(child, "dup\r", unknown("dup").rstrip("\n"))
+        self.answer(child, "\r", "")  # an empty line adds nothing
+        # Up twice reaches "first" only when the two "dup" lines made one entry; the letter
+        # typed after it shows the entry was stored without the blanks around it.
+        self.answer(child, "\x1b[A\x1b[AY\r", unknown("firstY").rstrip("\n"))
+        self.leave(child, "quit\r")
+
+    def test_terminal_that_cannot_edit_reads_plain_lines(self):
+        child = self.start(TERM="dumb")
+        # No completion: the tab stays in the line and separates the words.
+        self.answer(child, "HELP\tx\r", unknown("HELP").rstrip("\n"))
+        self.leave(child, "quit\r")
+
+
+if __name__ == "__main__":
+    unittest.main()
