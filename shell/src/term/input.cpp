@@ -1,0 +1,182 @@
+#include "term/input.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "term/theme.h"
+
+namespace zun::term {
+namespace {
+
+// What the summary line of a hidden entry shows: the same for every entry, so not even
+// the length is given away.
+constexpr std::string_view kHiddenAnswer = "********";
+
+void pop_char(std::string& text) {
+  while (!text.empty()) {
+    auto c = static_cast<unsigned char>(text.back());
+    text.pop_back();
+    if ((c & 0xC0) != 0x80) break;
+  }
+}
+
+// One hidden entry under the lines `above`. None when Ctrl-C cancels.
+Result<std::optional<std::string>> read_secret(RawTerminal& terminal, theme::Canvas& canvas,
+                                               std::vector<std::string> lines,
+                                               std::string_view prompt, const HiddenInput& input) {
+  lines.push_back(theme::prompt_line(prompt));
+  if (auto drawn = canvas.draw(lines); !drawn) return std::unexpected(drawn.error());
+  std::string entry;
+  for (;;) {
+    auto key = terminal.read_key();
+    if (!key) return std::unexpected(key.error());
+    switch (key->kind) {
+      case Key::kChar:
+        entry += key->text;
+        break;
+      case Key::kBackspace:
+        pop_char(entry);
+        break;
+      case Key::kEnter:
+        if (entry.empty() && !input.allow_empty) break;
+        return std::optional<std::string>(std::move(entry));
+      case Key::kCtrlC:
+        if (input.ctrl_c == CtrlC::kInterrupts) terminal.raise_interrupt();
+        if (auto cleared = canvas.clear(); !cleared) return std::unexpected(cleared.error());
+        return std::optional<std::string>();
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> input_text(const TextInput& input) {
+  using Answer = std::optional<std::string>;
+  auto terminal = RawTerminal::open();
+  if (!terminal) return std::unexpected(terminal.error());
+  theme::Canvas canvas(*terminal);
+  std::string prompt = theme::prompt_line(input.prompt);
+  std::size_t prompt_width = theme::visible_width(prompt);
+  std::vector<std::string> chars;
+  std::size_t pos = 0;
+  auto joined = [&chars] {
+    std::string text;
+    for (const auto& c : chars) text += c;
+    return text;
+  };
+  for (;;) {
+    std::size_t column = pos == chars.size() ? theme::Canvas::npos : prompt_width + pos;
+    if (auto drawn = canvas.draw({prompt + joined()}, column); !drawn) {
+      return std::unexpected(drawn.error());
+    }
+    auto key = terminal->read_key();
+    if (!key) return std::unexpected(key.error());
+    switch (key->kind) {
+      case Key::kChar:
+        chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(pos), key->text);
+        ++pos;
+        break;
+      case Key::kBackspace:
+        if (pos > 0) {
+          chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(pos - 1));
+          --pos;
+        }
+        break;
+      case Key::kDelete:
+        if (pos < chars.size()) chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(pos));
+        break;
+      case Key::kLeft:
+        if (pos > 0) --pos;
+        break;
+      case Key::kRight:
+        if (pos < chars.size()) ++pos;
+        break;
+      case Key::kHome:
+        pos = 0;
+        break;
+      case Key::kEnd:
+        pos = chars.size();
+        break;
+      case Key::kEnter: {
+        if (chars.empty() && !input.allow_empty) break;
+        std::string text = joined();
+        if (auto done = canvas.finish(theme::summary_line(input.prompt, text)); !done) {
+          return std::unexpected(done.error());
+        }
+        return Answer(std::move(text));
+      }
+      case Key::kCtrlC:
+        if (input.ctrl_c == CtrlC::kInterrupts) terminal->raise_interrupt();
+        if (auto cleared = canvas.clear(); !cleared) return std::unexpected(cleared.error());
+        return Answer();
+      default:
+        break;
+    }
+  }
+}
+
+Result<std::optional<std::string>> input_hidden(const HiddenInput& input) {
+  using Answer = std::optional<std::string>;
+  auto terminal = RawTerminal::open();
+  if (!terminal) return std::unexpected(terminal.error());
+  theme::Canvas canvas(*terminal);
+  std::vector<std::string> above;
+  for (;;) {
+    auto first = read_secret(*terminal, canvas, above, input.prompt, input);
+    if (!first || !*first) return first;
+    if (input.confirm_prompt) {
+      std::vector<std::string> with_first = above;
+      with_first.push_back(theme::prompt_line(input.prompt));
+      auto second = read_secret(*terminal, canvas, with_first, *input.confirm_prompt, input);
+      if (!second || !*second) return second;
+      if (**second != **first) {
+        above = {theme::error_line(input.mismatch_message)};
+        continue;
+      }
+    }
+    if (auto done = canvas.finish(theme::summary_line(input.prompt, kHiddenAnswer)); !done) {
+      return std::unexpected(done.error());
+    }
+    return Answer(std::move(**first));
+  }
+}
+
+std::string read_stdin_line() {
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  ssize_t n = ::getline(&buffer, &capacity, stdin);
+  std::string line;
+  if (n > 0) line.assign(buffer, static_cast<std::size_t>(n));
+  std::free(buffer);
+  // A terminal can still be read after Ctrl-D; the next reader should get its turn.
+  std::clearerr(stdin);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
+std::string read_hidden_line(std::string_view prompt) {
+  (void)write_fd(STDOUT_FILENO, prompt);
+  auto terminal = RawTerminal::open_input();
+  if (!terminal) return read_stdin_line();
+  std::string entry;
+  for (;;) {
+    auto key = terminal->read_key();
+    if (!key) break;
+    if (key->kind == Key::kEnter) break;
+    if (key->kind == Key::kCtrlC) terminal->raise_interrupt();
+    if (key->kind == Key::kCtrlD && entry.empty()) break;
+    if (key->kind == Key::kChar) entry += key->text;
+    if (key->kind == Key::kBackspace) pop_char(entry);
+  }
+  terminal->restore();
+  // Enter was not echoed; the next output belongs on its own line.
+  (void)write_fd(STDOUT_FILENO, "\n");
+  return entry;
+}
+
+}  // namespace zun::term

@@ -1,0 +1,53 @@
+// Line inputs on the terminal in the shell's one theme (see term/theme.h): text input and
+// hidden input with an optional confirmation, plus the two plain line readers of
+// standard input that the command prompts use.
+//
+// The themed inputs follow the rules of term/menu.h: an error when standard error is not
+// a terminal or the terminal fails, none when the user cancels with Ctrl-C in
+// `CtrlC::kCancels` mode, the end of the process by SIGINT in `CtrlC::kInterrupts` mode.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "term/terminal.h"
+#include "zun/error.h"
+
+namespace zun::term {
+
+struct TextInput {
+  std::string prompt;
+  bool allow_empty = false;  // refused: Enter on an empty line keeps asking
+  CtrlC ctrl_c = CtrlC::kInterrupts;
+};
+
+// Returns the text exactly as typed (blanks are kept and are not empty). Left/Right,
+// Home/End, Backspace and Delete edit the line.
+Result<std::optional<std::string>> input_text(const TextInput& input);
+
+struct HiddenInput {
+  std::string prompt;
+  // When set, the entry is asked a second time under this prompt; two different entries
+  // show `mismatch_message` and ask both again.
+  std::optional<std::string> confirm_prompt;
+  std::string mismatch_message;
+  bool allow_empty = false;
+  CtrlC ctrl_c = CtrlC::kInterrupts;
+};
+
+// Nothing of the entry is shown, neither while typing nor in the summary line.
+Result<std::optional<std::string>> input_hidden(const HiddenInput& input);
+
+// One line of standard input up to its line end, which is not part of the result. A
+// read failure keeps what was read; at end of input the line is empty. Reads through the
+// C library's stdin, so it shares any buffered input with other readers of stdin.
+std::string read_stdin_line();
+
+// Writes `prompt` to standard output, then reads one line without echo when standard
+// input is a terminal (Ctrl-C ends the process by SIGINT, the terminal restored first),
+// and plainly through `read_stdin_line` otherwise. Never fails: what could not be read is
+// missing from the answer.
+std::string read_hidden_line(std::string_view prompt);
+
+}  // namespace zun::term

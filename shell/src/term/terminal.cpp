@@ -1,0 +1,401 @@
+#include "term/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace zun::term {
+namespace {
+
+// How long the rest of an escape sequence may take to arrive before a lone ESC counts as
+// the Escape key. Terminals send a whole sequence in one write, so this only has to
+// cover scheduling delays.
+constexpr int kSequenceTimeoutMs = 40;
+
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+
+// The one terminal in raw mode, as the signal handler sees it. Only one widget runs at a
+// time, so one slot is enough.
+volatile std::sig_atomic_t g_active = 0;
+volatile std::sig_atomic_t g_cursor_hidden = 0;
+int g_fd = -1;
+termios g_saved{};
+
+constexpr std::array kFatalSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+std::array<struct sigaction, kFatalSignals.size()> g_previous{};
+std::array<bool, kFatalSignals.size()> g_caught{};
+
+void put_back_terminal() {
+  if (g_active == 0) return;
+  g_active = 0;
+  (void)tcsetattr(g_fd, TCSANOW, &g_saved);
+  if (g_cursor_hidden != 0) {
+    g_cursor_hidden = 0;
+    (void)!::write(STDERR_FILENO, kShowCursor.data(), kShowCursor.size());
+  }
+}
+
+extern "C" void on_fatal_signal(int sig) {
+  put_back_terminal();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void catch_fatal_signals() {
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    g_caught[i] = false;
+    struct sigaction current {};
+    if (sigaction(kFatalSignals[i], nullptr, &current) != 0) continue;
+    // A signal the process ignores or handles itself is left to the process.
+    bool is_default = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+    if (!is_default) continue;
+    struct sigaction ours {};
+    ours.sa_handler = on_fatal_signal;
+    sigemptyset(&ours.sa_mask);
+    if (sigaction(kFatalSignals[i], &ours, &g_previous[i]) == 0) g_caught[i] = true;
+  }
+}
+
+void release_fatal_signals() {
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    if (g_caught[i]) (void)sigaction(kFatalSignals[i], &g_previous[i], nullptr);
+    g_caught[i] = false;
+  }
+}
+
+Error os_error(std::string what, int err) {
+  return Error(std::move(what) + ": " + std::strerror(err) + " (os error " + std::to_string(err) +
+               ")");
+}
+
+bool is_continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+Key make(Key::Kind kind) {
+  return Key{kind, {}};
+}
+
+std::size_t decode_csi(std::string_view bytes, Key& key) {
+  // bytes starts with ESC '['
+  std::size_t i = 2;
+  while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+  std::size_t params_end = i;
+  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
+  if (i >= bytes.size()) return 0;
+  char final = bytes[i];
+  if (final < 0x40 || final > 0x7E) {
+    key = make(Key::kOther);
+    return i;
+  }
+  std::string_view params = bytes.substr(2, params_end - 2);
+  // Modifiers ("1;5A" for Ctrl-Up) do not change which key it is.
+  std::string_view first = params.substr(0, params.find(';'));
+  switch (final) {
+    case 'A':
+      key = make(Key::kUp);
+      break;
+    case 'B':
+      key = make(Key::kDown);
+      break;
+    case 'C':
+      key = make(Key::kRight);
+      break;
+    case 'D':
+      key = make(Key::kLeft);
+      break;
+    case 'H':
+      key = make(Key::kHome);
+      break;
+    case 'F':
+      key = make(Key::kEnd);
+      break;
+    case 'Z':
+      key = make(Key::kBackTab);
+      break;
+    case '~':
+      if (first == "1" || first == "7") {
+        key = make(Key::kHome);
+      } else if (first == "4" || first == "8") {
+        key = make(Key::kEnd);
+      } else if (first == "3") {
+        key = make(Key::kDelete);
+      } else if (first == "5") {
+        key = make(Key::kPageUp);
+      } else if (first == "6") {
+        key = make(Key::kPageDown);
+      } else {
+        key = make(Key::kOther);
+      }
+      break;
+    default:
+      key = make(Key::kOther);
+      break;
+  }
+  return i + 1;
+}
+
+std::size_t decode_escape(std::string_view bytes, Key& key) {
+  if (bytes.size() < 2) return 0;
+  if (bytes[1] == '[') return decode_csi(bytes, key);
+  if (bytes[1] == 'O') {
+    if (bytes.size() < 3) return 0;
+    switch (bytes[2]) {
+      case 'A':
+        key = make(Key::kUp);
+        break;
+      case 'B':
+        key = make(Key::kDown);
+        break;
+      case 'C':
+        key = make(Key::kRight);
+        break;
+      case 'D':
+        key = make(Key::kLeft);
+        break;
+      case 'H':
+        key = make(Key::kHome);
+        break;
+      case 'F':
+        key = make(Key::kEnd);
+        break;
+      default:
+        key = make(Key::kOther);
+        break;
+    }
+    return 3;
+  }
+  // ESC before an ordinary byte is the Escape key followed by that byte.
+  key = make(Key::kEscape);
+  return 1;
+}
+
+}  // namespace
+
+std::size_t decode_key(std::string_view bytes, Key& key) {
+  if (bytes.empty()) return 0;
+  auto c = static_cast<unsigned char>(bytes[0]);
+  switch (c) {
+    case 0x1b:
+      return decode_escape(bytes, key);
+    case '\r':
+    case '\n':
+      key = make(Key::kEnter);
+      return 1;
+    case 0x7f:
+    case 0x08:
+      key = make(Key::kBackspace);
+      return 1;
+    case '\t':
+      key = make(Key::kTab);
+      return 1;
+    case 0x03:
+      key = make(Key::kCtrlC);
+      return 1;
+    case 0x04:
+      key = make(Key::kCtrlD);
+      return 1;
+    case 0x01:
+      key = make(Key::kHome);
+      return 1;
+    case 0x05:
+      key = make(Key::kEnd);
+      return 1;
+    default:
+      break;
+  }
+  if (c < 0x20) {
+    key = make(Key::kOther);
+    return 1;
+  }
+  std::size_t len = c < 0x80                   ? 1
+                    : (c >= 0xC2 && c <= 0xDF) ? 2
+                    : (c >= 0xE0 && c <= 0xEF) ? 3
+                    : (c >= 0xF0 && c <= 0xF4) ? 4
+                                               : 0;
+  if (len == 0) {
+    key = make(Key::kOther);
+    return 1;
+  }
+  for (std::size_t i = 1; i < len; ++i) {
+    if (i >= bytes.size()) return 0;
+    if (!is_continuation(static_cast<unsigned char>(bytes[i]))) {
+      key = make(Key::kOther);
+      return i;
+    }
+  }
+  key = Key{Key::kChar, std::string(bytes.substr(0, len))};
+  return len;
+}
+
+Status write_fd(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(os_error("failed writing to the terminal", errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+namespace {
+
+Result<RawTerminal> enter_raw(int in_fd, int owned_fd, auto make_terminal) {
+  termios saved{};
+  if (tcgetattr(in_fd, &saved) != 0) {
+    int err = errno;
+    if (owned_fd >= 0) ::close(owned_fd);
+    return std::unexpected(os_error("failed reading the terminal settings", err));
+  }
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // Saved before the change, so a signal in between still finds what to put back.
+  g_fd = in_fd;
+  g_saved = saved;
+  g_cursor_hidden = 0;
+  g_active = 1;
+  catch_fatal_signals();
+  if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
+    int err = errno;
+    g_active = 0;
+    release_fatal_signals();
+    if (owned_fd >= 0) ::close(owned_fd);
+    return std::unexpected(os_error("failed changing the terminal settings", err));
+  }
+  return make_terminal(in_fd, owned_fd, saved);
+}
+
+}  // namespace
+
+Result<RawTerminal> RawTerminal::open() {
+  if (isatty(STDERR_FILENO) != 1) return fail("standard error is not a terminal");
+  int in_fd = STDIN_FILENO;
+  int owned_fd = -1;
+  if (isatty(STDIN_FILENO) != 1) {
+    owned_fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (owned_fd < 0) return std::unexpected(os_error("failed opening the terminal", errno));
+    in_fd = owned_fd;
+  }
+  return enter_raw(in_fd, owned_fd, [](int fd, int owned, const termios& saved) {
+    return RawTerminal(fd, owned, saved);
+  });
+}
+
+Result<RawTerminal> RawTerminal::open_input() {
+  if (isatty(STDIN_FILENO) != 1) return fail("standard input is not a terminal");
+  return enter_raw(STDIN_FILENO, -1, [](int fd, int owned, const termios& saved) {
+    return RawTerminal(fd, owned, saved);
+  });
+}
+
+RawTerminal::RawTerminal(int in_fd, int owned_fd, const termios& saved)
+    : in_fd_(in_fd), owned_fd_(owned_fd), saved_(saved), active_(true) {}
+
+RawTerminal::RawTerminal(RawTerminal&& other) noexcept
+    : in_fd_(other.in_fd_),
+      owned_fd_(std::exchange(other.owned_fd_, -1)),
+      saved_(other.saved_),
+      active_(std::exchange(other.active_, false)) {
+  pending_ = std::move(other.pending_);
+}
+
+RawTerminal::~RawTerminal() {
+  restore();
+  if (owned_fd_ >= 0) ::close(owned_fd_);
+}
+
+void RawTerminal::restore() {
+  if (!active_) return;
+  active_ = false;
+  put_back_terminal();
+  release_fatal_signals();
+}
+
+void RawTerminal::raise_interrupt() {
+  restore();
+  // Leave the drawing where it stands and start the shell's next prompt on a new line.
+  (void)write_fd(STDERR_FILENO, "\n");
+  std::signal(SIGINT, SIG_DFL);
+  std::raise(SIGINT);
+  // SIGINT blocked by the caller: there is no way to end by the signal, so end anyway.
+  _exit(130);
+}
+
+Status RawTerminal::write(std::string_view bytes) {
+  return write_fd(STDERR_FILENO, bytes);
+}
+
+Status RawTerminal::hide_cursor() {
+  auto written = write(kHideCursor);
+  if (written) g_cursor_hidden = 1;
+  return written;
+}
+
+TerminalSize RawTerminal::size() const {
+  TerminalSize result;
+  winsize ws{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 || ioctl(in_fd_, TIOCGWINSZ, &ws) == 0) {
+    if (ws.ws_row > 0) result.rows = ws.ws_row;
+    if (ws.ws_col > 0) result.cols = ws.ws_col;
+  }
+  return result;
+}
+
+Result<std::optional<unsigned char>> RawTerminal::read_byte(int timeout_ms) {
+  for (;;) {
+    if (timeout_ms >= 0) {
+      pollfd p{in_fd_, POLLIN, 0};
+      int ready = ::poll(&p, 1, timeout_ms);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(os_error("failed reading the terminal", errno));
+      }
+      if (ready == 0) return std::optional<unsigned char>();
+    }
+    unsigned char c = 0;
+    ssize_t n = ::read(in_fd_, &c, 1);
+    if (n == 1) return std::optional<unsigned char>(c);
+    if (n == 0) return fail("end of input from the terminal");
+    if (errno == EINTR) continue;
+    return std::unexpected(os_error("failed reading the terminal", errno));
+  }
+}
+
+Result<Key> RawTerminal::read_key() {
+  std::string& buf = pending_;
+  for (;;) {
+    if (!buf.empty()) {
+      Key key;
+      std::size_t used = decode_key(buf, key);
+      if (used > 0) {
+        buf.erase(0, used);
+        return key;
+      }
+    }
+    auto next = read_byte(buf.empty() ? -1 : kSequenceTimeoutMs);
+    if (!next) return std::unexpected(next.error());
+    if (!*next) {
+      // The rest of the sequence never came.
+      Key key = make(buf == "\x1b" ? Key::kEscape : Key::kOther);
+      buf.clear();
+      return key;
+    }
+    buf.push_back(static_cast<char>(**next));
+  }
+}
+
+}  // namespace zun::term

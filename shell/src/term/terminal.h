@@ -1,0 +1,109 @@
+// The terminal underneath the menus and inputs: raw mode that is always undone, key
+// reading with escape sequences decoded, and unbuffered writes to standard error.
+//
+// A `RawTerminal` owns the terminal for the life of one widget. Its destructor puts the
+// saved settings back; while it lives, the fatal signals that still have their default
+// action are caught just long enough to put them back too, then re-raised, so no way out
+// of the process leaves the terminal without echo. Ctrl-C always arrives as a key
+// (`Key::kCtrlC`); the widget decides whether it cancels or becomes the interrupt signal
+// (`RawTerminal::raise_interrupt`).
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zun/error.h"
+
+namespace zun::term {
+
+// What Ctrl-C means to a widget.
+enum class CtrlC {
+  kCancels,     // a key: the widget returns "cancelled"
+  kInterrupts,  // the interrupt signal: the terminal is restored and the process ends by SIGINT
+};
+
+struct Key {
+  enum Kind {
+    kChar,  // `text` holds one character (UTF-8)
+    kEnter,
+    kBackspace,
+    kDelete,
+    kTab,
+    kBackTab,
+    kEscape,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kHome,
+    kEnd,
+    kPageUp,
+    kPageDown,
+    kCtrlC,
+    kCtrlD,
+    kOther,  // an unknown control byte or sequence, already consumed
+  };
+  Kind kind = kOther;
+  std::string text;
+};
+
+// Decodes the key at the front of `bytes`, for the parser's tests and for `read_key`.
+// Returns the number of bytes used, or 0 when `bytes` is an incomplete prefix of a key
+// (a lone ESC with nothing after it is reported as incomplete too: the caller decides
+// whether more is coming).
+std::size_t decode_key(std::string_view bytes, Key& key);
+
+struct TerminalSize {
+  int rows = 24;
+  int cols = 80;
+};
+
+// Writes all bytes to the file descriptor; fails with the OS error.
+Status write_fd(int fd, std::string_view bytes);
+
+class RawTerminal {
+ public:
+  // Fails when standard error is not a terminal or the settings cannot be changed.
+  static Result<RawTerminal> open();
+  // For the hidden line of standard input: needs only standard input to be a terminal.
+  static Result<RawTerminal> open_input();
+
+  RawTerminal(RawTerminal&& other) noexcept;
+  RawTerminal& operator=(RawTerminal&&) = delete;
+  RawTerminal(const RawTerminal&) = delete;
+  ~RawTerminal();
+
+  // Blocks for the next key; end of input and read errors are failures.
+  Result<Key> read_key();
+
+  // Writes to the terminal's output (standard error).
+  Status write(std::string_view bytes);
+
+  // Hides the cursor until the terminal is restored.
+  Status hide_cursor();
+
+  TerminalSize size() const;
+
+  // Puts the saved settings back (also done by the destructor).
+  void restore();
+
+  // Restores the terminal, then ends the process by SIGINT with its default action.
+  [[noreturn]] void raise_interrupt();
+
+ private:
+  RawTerminal(int in_fd, int owned_fd, const termios& saved);
+  // None when nothing arrived within `timeout_ms` (negative: wait for ever).
+  Result<std::optional<unsigned char>> read_byte(int timeout_ms);
+
+  int in_fd_ = -1;
+  int owned_fd_ = -1;  // /dev/tty when standard input is not the terminal
+  termios saved_{};
+  bool active_ = false;
+  std::string pending_;  // bytes read past the last key
+};
+
+}  // namespace zun::term

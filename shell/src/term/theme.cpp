@@ -1,0 +1,122 @@
+#include "term/theme.h"
+
+#include "term/style.h"
+#include "zun/unicode.h"
+
+namespace zun::term::theme {
+
+std::string prompt_line(std::string_view prompt) {
+  return render(styled("?").yellow()) + " " + render(styled(prompt).bold()) + " " +
+         render(styled("›").dim()) + " ";
+}
+
+std::string summary_line(std::string_view prompt, std::string_view answer) {
+  return render(styled("✔").green()) + " " + render(styled(prompt).bold()) + " " +
+         render(styled("·").dim()) + " " + render(styled(answer).green());
+}
+
+std::string error_line(std::string_view message) {
+  return render(styled("✘").red()) + " " + render(styled(message).red());
+}
+
+std::string select_item(std::string_view item, bool active) {
+  if (active) return render(styled("❯").green()) + " " + render(styled(item).cyan());
+  return "  " + std::string(item);
+}
+
+std::string multi_item(std::string_view item, bool active, bool checked) {
+  std::string mark = checked ? render(styled("✔").green()) : render(styled("⬚").dim());
+  if (active) return render(styled("❯").green()) + " " + mark + " " + render(styled(item).cyan());
+  return "  " + mark + " " + std::string(item);
+}
+
+std::string confirm_hint(bool default_yes) {
+  return render(styled(default_yes ? "(Y/n)" : "(y/N)").dim());
+}
+
+std::size_t visible_width(std::string_view text) {
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7f) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xC0) != 0x80) ++width;
+    ++i;
+  }
+  return width;
+}
+
+std::string_view fit(std::string_view text, std::size_t width) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (count == width) return text.substr(0, i);
+      ++count;
+    }
+  }
+  return text;
+}
+
+std::string Canvas::clear_sequence() const {
+  if (!drawn_) return "\r";
+  std::string seq = "\r";
+  if (cursor_row_ > 0) seq += "\x1b[" + std::to_string(cursor_row_) + "A";
+  seq += "\x1b[J";
+  return seq;
+}
+
+Status Canvas::draw(const std::vector<std::string>& lines, std::size_t cursor_column) {
+  auto cols = static_cast<std::size_t>(terminal_.size().cols);
+  std::string frame = clear_sequence();
+  std::size_t rows_before_last = 0;
+  std::size_t last_width = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t width = visible_width(lines[i]);
+    frame += lines[i];
+    if (i + 1 < lines.size()) {
+      frame += "\r\n";
+      rows_before_last += width == 0 ? 1 : (width + cols - 1) / cols;
+    } else {
+      last_width = width;
+    }
+  }
+  // The cursor stands on the last row of the last line; a line that fills its rows
+  // exactly keeps the cursor on its final column.
+  std::size_t end_row = last_width == 0 ? 0 : (last_width - 1) / cols;
+  cursor_row_ = rows_before_last + end_row;
+  if (cursor_column != npos && cursor_column < last_width) {
+    std::size_t target_row = cursor_column / cols;
+    std::size_t target_col = cursor_column % cols;
+    if (end_row > target_row) frame += "\x1b[" + std::to_string(end_row - target_row) + "A";
+    frame += "\x1b[" + std::to_string(target_col + 1) + "G";
+    cursor_row_ = rows_before_last + target_row;
+  }
+  drawn_ = true;
+  return terminal_.write(frame);
+}
+
+Status Canvas::finish(std::string_view summary) {
+  std::string frame = clear_sequence();
+  frame += summary;
+  frame += "\r\n";
+  drawn_ = false;
+  cursor_row_ = 0;
+  return terminal_.write(frame);
+}
+
+Status Canvas::clear() {
+  std::string frame = clear_sequence();
+  drawn_ = false;
+  cursor_row_ = 0;
+  return terminal_.write(frame);
+}
+
+}  // namespace zun::term::theme

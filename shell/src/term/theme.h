@@ -1,0 +1,60 @@
+// The one look of the menus and inputs, and the canvas they draw on.
+//
+// Every widget draws a block of lines below the cursor, redraws it in place after each
+// key, and at the end replaces it with one summary line ("✔ <prompt> · <answer>") that
+// stays. The canvas remembers how many terminal rows the block took (long lines wrap),
+// so a redraw or the final clear starts exactly at the block's first row.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "term/terminal.h"
+#include "zun/error.h"
+
+namespace zun::term::theme {
+
+// "? <prompt> ›" followed by a blank; the prompt bold.
+std::string prompt_line(std::string_view prompt);
+// "✔ <prompt> · <answer>" with the answer in green.
+std::string summary_line(std::string_view prompt, std::string_view answer);
+// "✘ <message>" in red.
+std::string error_line(std::string_view message);
+// One item of a single-choice menu: "❯ item" in cyan when active, "  item" otherwise.
+std::string select_item(std::string_view item, bool active);
+// One item of a multiple-choice menu, with its "✔" or "⬚" mark.
+std::string multi_item(std::string_view item, bool active, bool checked);
+// The dimmed "(y/N)" or "(Y/n)" hint of a confirmation.
+std::string confirm_hint(bool default_yes);
+
+// Columns that `text` takes: code points, escape sequences not counted.
+std::size_t visible_width(std::string_view text);
+
+// Cuts plain text to at most `width` code points.
+std::string_view fit(std::string_view text, std::size_t width);
+
+class Canvas {
+ public:
+  explicit Canvas(RawTerminal& terminal) : terminal_(terminal) {}
+
+  // Replaces the block with `lines`. The cursor is left at `cursor_column` (a visible
+  // column) of the last line, or at its end when that is npos.
+  Status draw(const std::vector<std::string>& lines, std::size_t cursor_column = npos);
+  // Removes the block and writes the lasting summary line.
+  Status finish(std::string_view summary);
+  // Removes the block and leaves nothing.
+  Status clear();
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
+  std::string clear_sequence() const;
+
+  RawTerminal& terminal_;
+  std::size_t cursor_row_ = 0;  // rows between the block's first row and the cursor
+  bool drawn_ = false;
+};
+
+}  // namespace zun::term::theme

@@ -1,0 +1,424 @@
+"""The terminal menus, inputs and command prompts, driven through a pseudo-terminal.
+
+Each test runs tests/tools/term_driver, which runs one widget or prompt and prints what it
+returned as "RESULT: ...", "CANCELLED" or "ERROR: ...".
+"""
+
+import os
+import re
+import signal
+import subprocess
+import unittest
+
+import pexpect
+
+from harness import ShellTestCase
+
+DRIVER = os.environ.get("ZUN_TERM_DRIVER") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "tests", "term_driver")
+
+UP, DOWN, HOME, END = "\x1b[A", "\x1b[B", "\x1b[H", "\x1b[F"
+ENTER, ESC, CTRL_C, CTRL_D, BACKSPACE = "\r", "\x1b", "\x03", "\x04", "\x7f"
+MARK = r"\e_CANCEL_"  # how the driver shows the cancel mark
+
+
+class TermTestCase(ShellTestCase):
+    def spawn(self, *args, plain=True, rows=24, cols=80):
+        argv = (["--plain"] if plain else []) + list(args)
+        child = pexpect.spawn(DRIVER, argv, env=self.env(), encoding="utf-8",
+                              dimensions=(rows, cols), timeout=10)
+        self.addCleanup(child.close, force=True)
+        return child
+
+    @staticmethod
+    def shown(child):
+        """What came before the last match, with the terminal's CR before each line feed undone."""
+        return child.before.replace("\r\r\n", "\r\n")
+
+    def outcome(self, child):
+        """The driver's closing line: ("RESULT", text), ("CANCELLED", None) or ("ERROR", text)."""
+        child.expect(r"(RESULT|ERROR): (.*?)\r\n|CANCELLED\r\n")
+        if child.match.group(1) is None:
+            return ("CANCELLED", None)
+        return (child.match.group(1), child.match.group(2))
+
+    def run_keys(self, args, keys, wait_for, **spawn_args):
+        child = self.spawn(*args, **spawn_args)
+        child.expect_exact(wait_for)
+        for key in keys:
+            child.send(key)
+        return self.outcome(child)
+
+
+class SelectTest(TermTestCase):
+    ITEMS = ["alpha", "beta", "gamma"]
+
+    def test_choosing_and_cancelling(self):
+        cases = [
+            # start, cancellable, Ctrl-C mode, keys, outcome
+            ("0", "0", "signal", [ENTER], ("RESULT", "0")),
+            ("1", "0", "signal", [ENTER], ("RESULT", "1")),
+            ("1", "0", "signal", [DOWN, " "], ("RESULT", "2")),
+            ("0", "0", "signal", [UP, ENTER], ("RESULT", "2")),  # wraps around
+            ("2", "0", "signal", [DOWN, ENTER], ("RESULT", "0")),
+            ("1", "0", "signal", [HOME, ENTER], ("RESULT", "0")),
+            ("0", "0", "signal", [END, UP, ENTER], ("RESULT", "1")),
+            ("0", "0", "signal", ["j", "j", "k", ENTER], ("RESULT", "1")),
+            ("9", "0", "signal", [ENTER], ("RESULT", "2")),  # start past the end
+            ("1", "1", "signal", [ESC], ("CANCELLED", None)),
+            ("1", "1", "signal", ["q"], ("CANCELLED", None)),
+            ("1", "1", "key", [CTRL_C], ("CANCELLED", None)),
+            ("1", "0", "key", [CTRL_C], ("CANCELLED", None)),
+            # without cancel, Esc and q are no keys of the menu
+            ("1", "0", "signal", [ESC, "q", ENTER], ("RESULT", "1")),
+        ]
+        for start, cancellable, mode, keys, expected in cases:
+            with self.subTest(start=start, cancellable=cancellable, keys=keys):
+                got = self.run_keys(["select", "Pick", start, cancellable, mode, *self.ITEMS],
+                                    keys, "gamma")
+                self.assertEqual(got, expected)
+
+    def test_summary_replaces_the_menu(self):
+        child = self.spawn("select", "Pick", "0", "0", "signal", *self.ITEMS)
+        child.expect_exact("gamma")
+        child.send(DOWN + ENTER)
+        child.expect_exact("RESULT: 1")
+        # Back to the prompt line (three item rows up), clear below, one summary line.
+        self.assertIn("\r\x1b[3A\x1b[J✔ Pick · beta\r\n", self.shown(child))
+
+    def test_theme_colours(self):
+        child = self.spawn("select", "Pick", "1", "0", "signal", *self.ITEMS, plain=False)
+        child.expect_exact("gamma")
+        drawn = child.before
+        self.assertIn("\x1b[33m?\x1b[0m \x1b[1mPick\x1b[0m \x1b[2m›\x1b[0m", drawn)
+        self.assertIn("  alpha", drawn)
+        self.assertIn("\x1b[32m❯\x1b[0m \x1b[36mbeta\x1b[0m", drawn)
+        child.send(ENTER)
+        child.expect_exact("RESULT: 1")
+        self.assertIn("\x1b[32m✔\x1b[0m \x1b[1mPick\x1b[0m \x1b[2m·\x1b[0m \x1b[32mbeta\x1b[0m",
+                      child.before)
+
+    def test_empty_list_fails_at_once(self):
+        child = self.spawn("select", "Pick", "0", "1", "key")
+        self.assertEqual(self.outcome(child)[0], "ERROR")
+
+
+class MultiSelectTest(TermTestCase):
+    def test_preselection_toggling_and_item_order(self):
+        # b and d start checked; check c, then a, uncheck d: the answer is in item order.
+        keys = [DOWN, DOWN, " ", HOME, " ", DOWN, DOWN, DOWN, " ", ESC, "q", ENTER]
+        child = self.spawn("multi", "Perms", "signal", "a", "+b", "c", "+d", "e")
+        child.expect_exact("e")
+        for key in keys:
+            child.send(key)
+        self.assertEqual(self.outcome(child), ("RESULT", "[0, 1, 2]"))
+        self.assertIn("✔ Perms · a, b, c\r\n", self.shown(child))
+
+    def test_preselected_marks_are_drawn(self):
+        child = self.spawn("multi", "Perms", "signal", "a", "+b", "c")
+        child.expect_exact("c")
+        self.assertIn("❯ ⬚ a", child.before)
+        self.assertIn("  ✔ b", child.before)
+        child.send(ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "[1]"))
+
+    def test_enter_with_nothing_checked_is_an_empty_answer(self):
+        self.assertEqual(self.run_keys(["multi", "P", "signal", "a", "b"], [ENTER], "b"),
+                         ("RESULT", "[]"))
+
+    def test_ctrl_c_as_a_key_cancels(self):
+        self.assertEqual(self.run_keys(["multi", "P", "key", "a", "+b"], [CTRL_C], "b"),
+                         ("CANCELLED", None))
+
+    def test_pages_by_the_terminal_height(self):
+        items = ["item%02d" % i for i in range(1, 13)]
+        # Six rows: the prompt line and five items fit.
+        child = self.spawn("multi", "P", "signal", *items, rows=6)
+        child.expect_exact("item05")
+        child.send(END)
+        child.expect_exact("item12")
+        child.send(" " + ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "[11]"))
+        for hidden in items[5:10]:
+            self.assertNotIn(hidden, child.before)
+
+    def test_cursor_scrolls_the_page(self):
+        items = ["item%02d" % i for i in range(1, 13)]
+        child = self.spawn("multi", "P", "signal", *items, rows=6)
+        child.expect_exact("item05")
+        child.send(DOWN * 5)  # onto item06, the first of the next page
+        child.expect_exact("❯ ⬚ item06")
+        child.send(" " + UP + " " + ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "[4, 5]"))
+
+
+class ConfirmTest(TermTestCase):
+    def test_answers(self):
+        cases = [
+            ("no", [ENTER], "no"),
+            ("yes", [ENTER], "yes"),
+            ("no", ["y"], "yes"),
+            ("no", ["Y"], "yes"),
+            ("yes", ["n"], "no"),
+            ("yes", ["N"], "no"),
+            ("no", [ESC, "x", "q", "y"], "yes"),  # other keys are ignored
+        ]
+        for default, keys, expected in cases:
+            with self.subTest(default=default, keys=keys):
+                child = self.spawn("confirm", "Удалить роль x?", default, "signal")
+                child.expect_exact("(y/N)" if default == "no" else "(Y/n)")
+                for key in keys:
+                    child.send(key)
+                self.assertEqual(self.outcome(child), ("RESULT", expected))
+                self.assertIn("✔ Удалить роль x? · " + expected, child.before)
+
+
+class TextInputTest(TermTestCase):
+    def test_empty_answer_refused_then_taken(self):
+        child = self.spawn("text", "Username", "0", "signal")
+        child.expect_exact("Username")
+        child.send(ENTER)
+        child.send(ENTER)
+        child.send("bob" + ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "<bob>"))
+        self.assertIn("✔ Username · bob", child.before)
+
+    def test_empty_answer_accepted(self):
+        self.assertEqual(self.run_keys(["text", "Display", "1", "signal"], [ENTER], "Display"),
+                         ("RESULT", "<>"))
+
+    def test_blanks_are_kept_and_not_empty(self):
+        self.assertEqual(self.run_keys(["text", "Name", "0", "signal"], ["  ", ENTER], "Name"),
+                         ("RESULT", "<  >"))
+
+    def test_editing_keys(self):
+        keys = ["acd", "\x1b[D", "\x1b[D", "b", END, "ё", BACKSPACE, "e", HOME, "\x1b[3~", "A",
+                ENTER]
+        self.assertEqual(self.run_keys(["text", "Name", "0", "signal"], keys, "Name"),
+                         ("RESULT", "<Abcde>"))
+
+    def test_ctrl_c_as_a_key_cancels(self):
+        self.assertEqual(self.run_keys(["text", "Name", "0", "key"], ["ab", CTRL_C], "Name"),
+                         ("CANCELLED", None))
+
+
+class HiddenInputTest(TermTestCase):
+    def test_entry_is_not_echoed(self):
+        child = self.spawn("hidden", "Пароль", "-", "0", "signal")
+        child.expect_exact("Пароль")
+        child.send("s3cr3t" + ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "<s3cr3t>"))
+        self.assertNotIn("s3cr3t", child.before)
+        self.assertIn("✔ Пароль · ********", child.before)
+
+    def test_mismatch_asks_both_again(self):
+        child = self.spawn("hidden", "Пароль (мин. 6)", "Подтвердите", "0", "signal")
+        child.expect_exact("Пароль (мин. 6)")
+        child.send(ENTER)  # an empty entry is refused
+        child.send("first1" + ENTER)
+        child.expect_exact("Подтвердите")
+        child.send("other1" + ENTER)
+        child.expect_exact("✘ Пароли не совпадают")
+        child.expect_exact("Пароль (мин. 6)")
+        child.send("секрет" + ENTER)
+        child.expect_exact("Подтвердите")
+        child.send("секрет" + ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "<секрет>"))
+        for typed in ("first1", "other1", "секрет"):
+            self.assertNotIn(typed, child.before)
+
+    def test_empty_entry_accepted_when_allowed(self):
+        self.assertEqual(self.run_keys(["hidden", "P", "-", "1", "signal"], [ENTER], "P"),
+                         ("RESULT", "<>"))
+
+    def test_ctrl_c_as_a_key_cancels(self):
+        self.assertEqual(self.run_keys(["hidden", "P", "C", "0", "key"], ["ab", CTRL_C], "P"),
+                         ("CANCELLED", None))
+
+    def test_hidden_line_for_login(self):
+        child = self.spawn("hidden-line", "  Пароль: ")
+        child.expect_exact("  Пароль: ")
+        child.send("pa ss" + ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "<pa ss>"))
+        self.assertNotIn("pa ss", child.before)
+
+    def test_hidden_line_reads_a_pipe_plainly(self):
+        done = subprocess.run([DRIVER, "hidden-line", "P: "], input=b"piped\n",
+                              capture_output=True, env=self.env(), timeout=10)
+        self.assertEqual(done.stdout, b"P: RESULT: <piped>\n")
+
+
+class CtrlCSignalTest(TermTestCase):
+    WIDGETS = [
+        ("select", ["select", "Pick", "0", "1", "signal", "a", "b"], "b"),
+        ("multi", ["multi", "Perms", "signal", "a", "b"], "b"),
+        ("confirm", ["confirm", "Sure?", "no", "signal"], "Sure?"),
+        ("text", ["text", "Name", "0", "signal"], "Name"),
+        ("hidden", ["hidden", "Пароль", "Подтвердите", "0", "signal"], "Пароль"),
+        ("hidden-line", ["hidden-line", "  Пароль: "], "Пароль"),
+    ]
+
+    def test_ends_by_sigint_with_the_terminal_restored(self):
+        for name, args, wait_for in self.WIDGETS:
+            with self.subTest(widget=name):
+                script = ('"$0" --plain "$@"; echo "STATUS $?"; stty -a; '
+                          'read -r line; echo "ECHOED [$line]"')
+                child = pexpect.spawn("/bin/sh", ["-c", script, DRIVER, *args], env=self.env(),
+                                      encoding="utf-8", timeout=10)
+                self.addCleanup(child.close, force=True)
+                child.expect_exact(wait_for)
+                child.send(CTRL_C)
+                child.expect(r"STATUS (\d+)")
+                self.assertEqual(child.match.group(1), "130")  # 128 + SIGINT
+                child.expect(r"(-?)isig (-?)icanon (-?)iexten (-?)echo ")
+                self.assertEqual(child.match.groups(), ("", "", "", ""))
+                child.send("visible\r")
+                child.expect_exact("visible")  # echoed by the terminal
+                child.expect_exact("ECHOED [visible]")
+
+    def test_settings_are_the_ones_before(self):
+        script = 'stty -g; "$0" --plain text Name 0 signal; stty -g'
+        child = pexpect.spawn("/bin/sh", ["-c", script, DRIVER], env=self.env(),
+                              encoding="utf-8", timeout=10)
+        self.addCleanup(child.close, force=True)
+        child.expect(r"([0-9a-f:]+)\r\n")
+        settings_before = child.match.group(1)
+        child.expect_exact("Name")
+        child.send(CTRL_C)
+        child.expect(r"\r\n([0-9a-f:]+)\r\n")
+        self.assertEqual(child.match.group(1), settings_before)
+
+
+class NotATerminalTest(TermTestCase):
+    def test_widgets_fail_without_a_terminal_on_stderr(self):
+        for args in (["select", "P", "0", "1", "key", "a"], ["multi", "P", "key", "a"],
+                     ["confirm", "P", "no", "key"], ["text", "P", "1", "key"],
+                     ["hidden", "P", "-", "1", "key"]):
+            with self.subTest(widget=args[0]):
+                done = subprocess.run([DRIVER, "--plain", *args], capture_output=True,
+                                      env=self.env(), timeout=10)
+                self.assertEqual(done.stdout, b"ERROR: standard error is not a terminal\n")
+
+
+class PromptWithDefaultTest(TermTestCase):
+    def test_answers(self):
+        cases = [
+            ("9999", ["   " + ENTER], "9999"),
+            ("9999", ["  502  " + ENTER], "502"),
+            ("9999", ["_CANCEL_" + ENTER], "_CANCEL_"),
+            ("", [ENTER], ""),
+            ("9999", [CTRL_C], MARK),
+            ("9999", ["50", CTRL_C], MARK),
+            ("9999", [CTRL_D], MARK),
+        ]
+        for default, keys, expected in cases:
+            with self.subTest(default=default, keys=keys):
+                child = self.spawn("prompt-default", "Port", default)
+                child.expect_exact("Port")
+                for key in keys:
+                    child.send(key)
+                self.assertEqual(self.outcome(child), ("RESULT", "<%s>" % expected))
+
+    def test_prompt_text_with_the_default_dimmed(self):
+        child = self.spawn("prompt-default", "Port", "9999", plain=False)
+        child.expect_exact("  Port [\x1b[2m9999\x1b[0m]: ")
+        child.send(ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "<9999>"))
+
+    def test_prompt_text_without_a_default(self):
+        child = self.spawn("prompt-default", "Host", "", plain=False)
+        child.expect_exact("  Host: ")
+        child.send("h" + ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "<h>"))
+
+    def test_leaves_the_loop_editor_as_it_was(self):
+        child = self.spawn("editor-kept", "Host", "x")
+        child.expect_exact("Host")
+        # No history from the loop, and Tab is not the loop's command here.
+        child.send(UP + ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "x"))
+        child.expect_exact("STATE: kept")
+        child.expect_exact("loop> ")
+        # The loop's history holds its own entry only, and its Tab still works.
+        child.send(UP + "\t" + ENTER)
+        child.expect_exact("LOOP: loop-entry<loop-tab>")
+
+    def test_tab_completes_nothing(self):
+        child = self.spawn("editor-kept", "Host", "x")
+        child.expect_exact("Host")
+        child.send("ab\t" + ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "ab"))
+        child.expect_exact("loop> ")
+        child.send("z" + ENTER)
+        child.expect_exact("LOOP: z")
+
+    def test_plain_fallback_without_a_terminal(self):
+        cases = [
+            ("9999", b"  502 \n", b"  Port [9999]: RESULT: <502>\n"),
+            ("9999", b"\n", b"  Port [9999]: RESULT: <9999>\n"),
+            ("9999", b"", b"  Port [9999]: RESULT: <9999>\n"),
+            ("", b"   \n", b"  Port []: RESULT: <>\n"),
+        ]
+        for default, given, expected in cases:
+            with self.subTest(default=default, given=given):
+                done = subprocess.run([DRIVER, "prompt-default", "Port", default], input=given,
+                                      capture_output=True, env=self.env(), timeout=10)
+                self.assertEqual(done.stdout, expected)
+
+
+class PromptLineTest(TermTestCase):
+    def test_reads_trimmed_lines(self):
+        cases = [
+            (["Пользователь"], b"  admin  \n", b"  \xd0\x9f\xd0\xbe\xd0\xbb\xd1\x8c\xd0\xb7\xd0"
+             b"\xbe\xd0\xb2\xd0\xb0\xd1\x82\xd0\xb5\xd0\xbb\xd1\x8c: RESULT: <admin>\n"),
+            (["U"], b"", b"  U: RESULT: <>\n"),
+            (["U"], b"tail without end", b"  U: RESULT: <tail without end>\n"),
+            (["A", "B"], b"one\r\n two\n", b"  A: RESULT: <one>\n  B: RESULT: <two>\n"),
+            (["A", "B"], b"one\n", b"  A: RESULT: <one>\n  B: RESULT: <>\n"),
+        ]
+        for labels, given, expected in cases:
+            with self.subTest(labels=labels, given=given):
+                done = subprocess.run([DRIVER, "prompt-line", *labels], input=given,
+                                      capture_output=True, env=self.env(), timeout=10)
+                self.assertEqual(done.stdout, expected)
+
+    def test_typed_answer_is_echoed(self):
+        child = self.spawn("prompt-line", "Пользователь")
+        child.expect_exact("  Пользователь: ")
+        child.send("  admin\r")
+        child.expect_exact("  admin")
+        self.assertEqual(self.outcome(child), ("RESULT", "<admin>"))
+
+
+class PromptSelectTest(TermTestCase):
+    def test_choices(self):
+        items = ["a", "b", "b", "c"]
+        cases = [
+            ("b", [ENTER], "b"),
+            ("b", [UP, ENTER], "a"),  # starts on the first of the equal items
+            ("c", [ENTER], "c"),
+            ("zzz", [ENTER], "a"),
+            ("zzz", [DOWN, DOWN, DOWN, " "], "c"),
+            ("b", [ESC], MARK),
+            ("b", ["q"], MARK),
+            ("b", [CTRL_C], MARK),
+        ]
+        for preselected, keys, expected in cases:
+            with self.subTest(preselected=preselected, keys=keys):
+                got = self.run_keys(["prompt-select", "Тип", preselected, *items], keys, "c")
+                self.assertEqual(got, ("RESULT", "<%s>" % expected))
+
+    def test_summary_line(self):
+        child = self.spawn("prompt-select", "Тип", "b", "a", "b")
+        child.expect_exact("b")
+        child.send(ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "<b>"))
+        self.assertIn("✔   Тип · b\r\n", self.shown(child))
+
+    def test_empty_list_gives_the_mark_at_once(self):
+        child = self.spawn("prompt-select", "Тип", "")
+        self.assertEqual(self.outcome(child), ("RESULT", "<%s>" % MARK))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,72 @@
+#include "term/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "term/theme.h"
+
+namespace zun::term {
+namespace {
+
+struct KeyCase {
+  std::string bytes;
+  std::size_t used;
+  Key::Kind kind;
+  std::string text;
+};
+
+TEST(DecodeKey, Table) {
+  const KeyCase cases[] = {
+      {"\x1b[A", 3, Key::kUp, ""},
+      {"\x1b[B", 3, Key::kDown, ""},
+      {"\x1bOA", 3, Key::kUp, ""},
+      {"\x1b[H", 3, Key::kHome, ""},
+      {"\x1bOF", 3, Key::kEnd, ""},
+      {"\x1b[1~", 4, Key::kHome, ""},
+      {"\x1b[4~", 4, Key::kEnd, ""},
+      {"\x1b[5~", 4, Key::kPageUp, ""},
+      {"\x1b[6~", 4, Key::kPageDown, ""},
+      {"\x1b[3~", 4, Key::kDelete, ""},
+      {"\x1b[1;5A", 6, Key::kUp, ""},
+      {"\x1b[Z", 3, Key::kBackTab, ""},
+      {"\x1b[15~", 5, Key::kOther, ""},
+      // Esc followed by an ordinary key is two keys.
+      {"\x1bq", 1, Key::kEscape, ""},
+      {"\x1b\x1b", 1, Key::kEscape, ""},
+      {"\r", 1, Key::kEnter, ""},
+      {"\n", 1, Key::kEnter, ""},
+      {"\x7f", 1, Key::kBackspace, ""},
+      {"\x03", 1, Key::kCtrlC, ""},
+      {"\x04", 1, Key::kCtrlD, ""},
+      {"q rest", 1, Key::kChar, "q"},
+      {"ж", 2, Key::kChar, "ж"},
+      {"✔", 3, Key::kChar, "✔"},
+      {"\xff", 1, Key::kOther, ""},
+      {"\xd0x", 1, Key::kOther, ""},
+  };
+  for (const auto& c : cases) {
+    Key key;
+    EXPECT_EQ(decode_key(c.bytes, key), c.used) << c.bytes;
+    EXPECT_EQ(key.kind, c.kind) << c.bytes;
+    EXPECT_EQ(key.text, c.text) << c.bytes;
+  }
+}
+
+TEST(DecodeKey, IncompletePrefixesWaitForMore) {
+  for (std::string bytes :
+       {"", "\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\xd0", "\xe2\x9c"}) {
+    Key key;
+    EXPECT_EQ(decode_key(bytes, key), 0u) << bytes;
+  }
+}
+
+TEST(Theme, VisibleWidthSkipsEscapesAndCountsCodePoints) {
+  EXPECT_EQ(theme::visible_width("\x1b[1;32m✔ Пароль\x1b[0m"), 8u);
+  EXPECT_EQ(theme::visible_width(""), 0u);
+  EXPECT_EQ(theme::fit("Пароль", 3), "Пар");
+  EXPECT_EQ(theme::fit("abc", 5), "abc");
+}
+
+}  // namespace
+}  // namespace zun::term
