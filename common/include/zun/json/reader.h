@@ -1,0 +1,187 @@
+// Pull reader over one JSON text held in memory. It hands out tokens one at a time
+// (whitespace skipped, strings decoded, numbers classified) and keeps the byte offset,
+// from which an error's line and column are worked out only when it is reported. The
+// record engine (record.h) and the any-value tree (value.h) are built on it; custom
+// codecs use the same calls.
+//
+// Error contract: every reading call returns false on failure and leaves exactly one
+// error in the reader. An error is placed at the current point (`fail`), just after
+// the next byte (`fail_next`, the syntax errors), or left unplaced (`fail_unplaced`)
+// for the enclosing container to place once it has looked for its closing bracket:
+// that is how "missing field" lands just after the `}` it was found at.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zun::json {
+
+// A reading failure: its message and the point it happened at (both 0: no point).
+struct ReadError {
+  std::string message;
+  uint32_t line = 0;
+  uint32_t column = 0;
+
+  // The message followed by " at line L column C" when the error has a point.
+  std::string display() const;
+  bool operator==(const ReadError&) const = default;
+};
+
+// A JSON number as read: an integer that fits 64 bits stays an integer.
+struct Number {
+  enum class Kind : uint8_t { unsigned_integer, negative_integer, floating };
+  Kind kind = Kind::unsigned_integer;
+  uint64_t u = 0;  // unsigned_integer
+  int64_t i = 0;   // negative_integer
+  double f = 0;    // floating
+};
+
+class Reader {
+ public:
+  static constexpr int kEnd = -1;
+  // Levels 1..127 may be open at once; opening the 128th fails.
+  static constexpr int kDepthLimit = 128;
+
+  explicit Reader(std::string_view input) : data_(input.data()), size_(input.size()) {}
+
+  // Skips whitespace and returns the next byte without consuming it, or kEnd.
+  int peek() {
+    while (pos_ < size_) {
+      unsigned char c = static_cast<unsigned char>(data_[pos_]);
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
+      ++pos_;
+    }
+    return kEnd;
+  }
+  // Consumes the byte that peek() returned.
+  void bump() { ++pos_; }
+  std::size_t offset() const { return pos_; }
+
+  // --- errors (all return false, so a reader can `return r.fail(...)`)
+  bool fail(std::string message);
+  bool fail_next(std::string message);
+  bool fail_unplaced(std::string message);
+  // Gives a pending unplaced error the current point.
+  void place_error();
+  bool has_error() const { return state_ != ErrorState::none; }
+  // The error with its line and column (0 and 0 when it never got a point).
+  ReadError error() const;
+
+  // --- nesting: enter() before consuming `[` or `{`, leave() after the contents
+  bool enter() {
+    if (--depth_left_ == 0) return fail_next("recursion limit exceeded");
+    return true;
+  }
+  void leave() { ++depth_left_; }
+
+  // --- tokens; each starts at the byte that peek() returned
+  bool parse_null() { return parse_literal("null"); }
+  bool parse_literal(std::string_view word);  // `true`, `false` or `null`
+  // A string: into `out`, or as a view into the input (or into a scratch buffer
+  // when it holds escapes), valid until the next string is read.
+  bool parse_string(std::string& out);
+  bool parse_string_view(std::string_view& out);
+  bool parse_number(Number& out);
+  // Skips one well-formed value of any depth without recursion and without the
+  // nesting limit (the values of undeclared keys).
+  bool skip_value();
+
+  // --- typed reads as every value type does them: whitespace, end of input,
+  // and the type error naming `expecting` for a value of another kind
+  bool read_str(std::string_view& out, std::string_view expecting);
+  bool read_string(std::string& out, std::string_view expecting = "a string");
+  bool read_bool(bool& out);
+  bool read_number(Number& out, std::string_view expecting);
+  bool read_unit();  // null, expecting "unit"
+  // "invalid type: <found>, expected <expecting>" for the value at the point; a
+  // scalar is consumed first, an array or object is not; other text fails with
+  // the syntax error.
+  bool invalid_type(std::string_view expecting);
+
+  // --- containers, at the level of one member
+  // After `[`: 1 when an element follows (separator consumed), 0 at `]` (left in
+  // place), -1 on error. `first` starts true.
+  int next_element(bool& first);
+  // After the last element: consumes `]`, or fails with "trailing characters" etc.
+  bool end_array();
+  // After `{`: 1 with the key read, 0 at `}` (left in place), -1 on error.
+  int next_key(bool& first, std::string_view& key);
+  bool parse_colon();
+  bool end_object();
+
+  // Full container frames: at `[` / `{` (already peeked), enter the level, run
+  // `body`, then close. On failure the closing bracket is still looked for and a
+  // pending unplaced error is placed after it.
+  template <class Body>
+  bool in_array(Body&& body) {
+    if (!enter()) return false;
+    bump();
+    bool ok = body();
+    leave();
+    if (ok) return end_array();
+    close_after_error(']');
+    return false;
+  }
+  template <class Body>
+  bool in_object(Body&& body) {
+    if (!enter()) return false;
+    bump();
+    bool ok = body();
+    leave();
+    if (ok) return end_object();
+    close_after_error('}');
+    return false;
+  }
+
+  // Enumeration object `{"name": content}`: at `{` (already peeked), enter the
+  // level, run `body` (which reads the name, the colon and the content), then
+  // demand `}` ("expected value" / "EOF while parsing an object" otherwise).
+  template <class Body>
+  bool in_enum_object(Body&& body) {
+    if (!enter()) return false;
+    bump();
+    bool ok = body();
+    leave();
+    if (!ok) return false;
+    int c = peek();
+    if (c == '}') {
+      bump();
+      return true;
+    }
+    return fail(c == kEnd ? "EOF while parsing an object" : "expected value");
+  }
+
+  // The whole-body rule's tail: only whitespace may follow the value.
+  bool expect_end();
+
+ private:
+  enum class ErrorState : uint8_t { none, placed, unplaced };
+
+  bool scan_string(std::string& buf, std::string_view& out);
+  bool scan_string_slow(std::string& buf, unsigned char high);
+  bool parse_escape(std::string& buf);
+  bool parse_hex4(uint16_t& out);
+  bool skip_string();
+  bool skip_number();
+  void close_after_error(char close);
+  bool number_out_of_range_or_zero(std::size_t start, Number& out);
+
+  const char* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+  int depth_left_ = kDepthLimit;
+  ErrorState state_ = ErrorState::none;
+  std::size_t error_pos_ = 0;
+  std::string error_message_;
+  std::string scratch_;  // decoded text of escaped strings
+  std::string frames_;   // open brackets of skip_value
+};
+
+// The <found> text of a type error: "null", "boolean `true`", "integer `5`",
+// "floating point `1.5`", "string \"x\"", "sequence", "map".
+std::string describe_number(const Number& n);
+std::string describe_string(std::string_view text);
+
+}  // namespace zun::json

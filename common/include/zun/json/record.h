@@ -1,0 +1,504 @@
+// Records declared once, read and written from that one declaration.
+//
+// How to declare a record. Next to the struct (in the struct's own namespace, so that
+// argument-dependent lookup finds it) define `json_record(std::type_identity<T>)`
+// returning `json::record<T>(name text, length text, fields...)`. Each field is
+// `json::required`, `json::optional` (the member is a std::optional; null or a missing
+// key give none) or `json::defaulted` (a missing key or a short array gives the
+// default: the value-initialised member, or the value given as third argument). The
+// field order is the declaration order: the order written, the order of the array
+// form, and the order in which a missing field is looked for. The length text is
+// "struct T with N elements" ("element" for one), or "" when every field is defaulted.
+//
+//   struct Status { std::string version; uint64_t uptime = 0; std::vector<std::string> tags; };
+//   inline auto json_record(std::type_identity<Status>) {
+//     return json::record<Status>("struct Status", "struct Status with 3 elements",
+//                                 json::required("version", &Status::version),
+//                                 json::required("uptime", &Status::uptime),
+//                                 json::defaulted("tags", &Status::tags));
+//   }
+//   auto status = json::decode<Status>(body);   // std::expected<Status, json::ReadError>
+//   std::string text = json::to_json(*status);  // {"version":"1","uptime":5,"tags":[]}
+//
+// A field reads and writes its member with `json::Codec<M>` unless a codec is named
+// first: `json::required<json::Usize>("devices_total", &S::devices_total)` (usize has
+// no C++ type of its own). `.omit_if(pred)` leaves a field out of the output when
+// `pred(member)` holds (a device's empty metadata: `.omit_if(json::is_empty)`).
+//
+// How to declare a plain enumeration (values 0..N-1 in declaration order): define
+// `json_enum(std::type_identity<E>)` returning `json::enum_texts("cold_water", ...)`.
+// It reads from a string or from {"text": null} and is written as the string.
+//
+// How to write a custom codec: specialise `zun::json::Codec<T>` (inside namespace
+// zun::json) with
+//   static bool read(Reader& r, T& out);              // false: the error is in `r`
+//   static void write(std::string& out, const T& v);  // appends compact JSON
+// and build `read` from the Reader calls: `r.peek()` looks at the next byte,
+// `r.read_str(view, "a string")` reads a string or fails with the type error,
+// `r.fail("...")` fails at the current point (after the value just read),
+// `read_variant(r, texts, index)` reads an enumeration name with the "unknown variant"
+// error, `r.in_enum_object(...)` reads `{"name": content}`, and
+// `json::Codec<Inner>::read` reads nested values (records included). Codecs for
+// values of their own kind give their own expected text in `r.invalid_type(...)`.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "zun/datetime.h"
+#include "zun/json/reader.h"
+#include "zun/json/value.h"
+#include "zun/json/writer.h"
+#include "zun/uuid.h"
+
+namespace zun::json {
+
+// Reads and writes one value type; specialised below and by the record modules.
+template <class T>
+struct Codec;
+
+// --- whole texts
+
+// Reads exactly one value of T with optional whitespace around it.
+template <class T>
+std::expected<T, ReadError> decode(std::string_view body) {
+  Reader r(body);
+  T value{};
+  if (!Codec<T>::read(r, value) || !r.expect_end()) return std::unexpected(r.error());
+  return value;
+}
+
+template <class T>
+void encode(std::string& out, const T& value) {
+  Codec<T>::write(out, value);
+}
+
+template <class T>
+std::string to_json(const T& value) {
+  std::string out;
+  Codec<T>::write(out, value);
+  return out;
+}
+
+// --- scalars
+
+template <>
+struct Codec<std::string> {
+  static bool read(Reader& r, std::string& out) { return r.read_string(out, "a string"); }
+  static void write(std::string& out, const std::string& v) { write_string(out, v); }
+};
+
+template <>
+struct Codec<bool> {
+  static bool read(Reader& r, bool& out) { return r.read_bool(out); }
+  static void write(std::string& out, bool v) { write_bool(out, v); }
+};
+
+// Unsigned integers (u8 ... u64, and usize through `Usize`): the expected text is
+// the type's name.
+bool read_unsigned(Reader& r, uint64_t& out, uint64_t max, std::string_view name);
+bool read_signed(Reader& r, int64_t& out, std::string_view name);
+
+template <class U, uint64_t Max, const char* Name>
+struct UnsignedCodec {
+  static bool read(Reader& r, U& out) {
+    uint64_t v;
+    if (!read_unsigned(r, v, Max, Name)) return false;
+    out = static_cast<U>(v);
+    return true;
+  }
+  static void write(std::string& out, U v) { write_u64(out, v); }
+};
+
+inline constexpr char kU8[] = "u8";
+inline constexpr char kU16[] = "u16";
+inline constexpr char kU32[] = "u32";
+inline constexpr char kU64[] = "u64";
+inline constexpr char kUsize[] = "usize";
+
+template <>
+struct Codec<uint8_t> : UnsignedCodec<uint8_t, 0xff, kU8> {};
+template <>
+struct Codec<uint16_t> : UnsignedCodec<uint16_t, 0xffff, kU16> {};
+template <>
+struct Codec<uint32_t> : UnsignedCodec<uint32_t, 0xffffffff, kU32> {};
+template <>
+struct Codec<unsigned long>
+    : UnsignedCodec<unsigned long, std::numeric_limits<uint64_t>::max(), kU64> {};
+template <>
+struct Codec<unsigned long long>
+    : UnsignedCodec<unsigned long long, std::numeric_limits<uint64_t>::max(), kU64> {};
+// usize fields: `json::required<json::Usize>(...)` on a std::size_t member.
+using Usize = UnsignedCodec<std::size_t, std::numeric_limits<uint64_t>::max(), kUsize>;
+
+template <class I>
+struct SignedCodec {
+  static bool read(Reader& r, I& out) {
+    int64_t v;
+    if (!read_signed(r, v, "i64")) return false;
+    out = static_cast<I>(v);
+    return true;
+  }
+  static void write(std::string& out, I v) { write_i64(out, v); }
+};
+template <>
+struct Codec<long> : SignedCodec<long> {};
+template <>
+struct Codec<long long> : SignedCodec<long long> {};
+
+template <>
+struct Codec<double> {
+  static bool read(Reader& r, double& out);
+  static void write(std::string& out, double v) { write_f64(out, v); }
+};
+
+template <>
+struct Codec<Value> {
+  static bool read(Reader& r, Value& out) { return read_value(r, out); }
+  static void write(std::string& out, const Value& v) { write_value(out, v); }
+};
+
+// The map from text to any value.
+template <>
+struct Codec<Object> {
+  static bool read(Reader& r, Object& out) { return read_object(r, out); }
+  static void write(std::string& out, const Object& v) { write_object(out, v); }
+};
+
+template <>
+struct Codec<Instant> {
+  static bool read(Reader& r, Instant& out);
+  static void write(std::string& out, const Instant& v) {
+    out += '"';
+    append_rfc3339(out, v);
+    out += '"';
+  }
+};
+
+template <>
+struct Codec<Uuid> {
+  static bool read(Reader& r, Uuid& out);
+  static void write(std::string& out, const Uuid& v) {
+    out += '"';
+    v.append_to(out);
+    out += '"';
+  }
+};
+
+// --- wrappers, also usable around a custom element codec
+
+template <class T, class Inner = Codec<T>>
+struct OptionalCodec {
+  static bool read(Reader& r, std::optional<T>& out) {
+    if (r.peek() == 'n') {
+      out.reset();
+      return r.parse_null();
+    }
+    return Inner::read(r, out.emplace());
+  }
+  static void write(std::string& out, const std::optional<T>& v) {
+    if (v)
+      Inner::write(out, *v);
+    else
+      out += "null";
+  }
+};
+
+template <class T, class Inner = Codec<T>>
+struct ListCodec {
+  static bool read(Reader& r, std::vector<T>& out) {
+    int c = r.peek();
+    if (c != '[') {
+      if (c == Reader::kEnd) return r.fail_next("EOF while parsing a value");
+      return r.invalid_type("a sequence");
+    }
+    return r.in_array([&] {
+      bool first = true;
+      for (;;) {
+        int st = r.next_element(first);
+        if (st < 0) return false;
+        if (st == 0) return true;
+        out.emplace_back();
+        if (!Inner::read(r, out.back())) return false;
+      }
+    });
+  }
+  static void write(std::string& out, const std::vector<T>& v) {
+    out += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i != 0) out += ',';
+      Inner::write(out, v[i]);
+    }
+    out += ']';
+  }
+};
+
+template <class T>
+struct Codec<std::optional<T>> : OptionalCodec<T> {};
+template <class T>
+struct Codec<std::vector<T>> : ListCodec<T> {};
+
+// --- enumerations
+
+// "unknown variant `<text>`, expected <list>" with the list in the library's form.
+std::string unknown_variant(std::string_view text, std::span<const std::string_view> names);
+// Reads an enumeration name (a string, expected text "variant identifier") and finds
+// it among `names`; an unknown name fails after the string.
+bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_t& index);
+
+template <class... S>
+constexpr std::array<std::string_view, sizeof...(S)> enum_texts(S... texts) {
+  return {std::string_view(texts)...};
+}
+
+template <class E>
+concept PlainEnum = std::is_enum_v<E> && requires {
+  json_enum(std::type_identity<E>{});
+};
+
+template <PlainEnum E>
+const auto& enum_names() {
+  static constexpr auto names = json_enum(std::type_identity<E>{});
+  return names;
+}
+
+template <PlainEnum E>
+std::string_view enum_text(E e) {
+  return enum_names<E>()[static_cast<std::size_t>(e)];
+}
+
+// A value without data: "text", or {"text": null}.
+bool read_plain_enum(Reader& r, std::span<const std::string_view> names, std::size_t& index);
+
+template <PlainEnum E>
+struct Codec<E> {
+  static bool read(Reader& r, E& out) {
+    std::size_t index;
+    if (!read_plain_enum(r, enum_names<E>(), index)) return false;
+    out = static_cast<E>(index);
+    return true;
+  }
+  static void write(std::string& out, E v) { write_string(out, enum_text(v)); }
+};
+
+// --- records
+
+enum class FieldKind : uint8_t { required, optional, defaulted };
+
+template <class R, class M, class C>
+struct Field {
+  using Record = R;
+  using Member = M;
+  using Coder = C;
+
+  std::string_view key;
+  M R::*member;
+  FieldKind kind;
+  M fallback{};
+  bool (*omit)(const M&) = nullptr;
+
+  Field omit_if(bool (*pred)(const M&)) const {
+    Field f = *this;
+    f.omit = pred;
+    return f;
+  }
+};
+
+template <class M>
+bool is_empty(const M& m) {
+  return m.empty();
+}
+
+template <class C = void, class R, class M>
+Field<R, M, std::conditional_t<std::is_void_v<C>, Codec<M>, C>> required(std::string_view key,
+                                                                         M R::*member) {
+  return {key, member, FieldKind::required};
+}
+
+template <class C = void, class R, class M>
+Field<R, M, std::conditional_t<std::is_void_v<C>, Codec<M>, C>> optional(std::string_view key,
+                                                                         M R::*member) {
+  return {key, member, FieldKind::optional};
+}
+
+template <class C = void, class R, class M>
+Field<R, M, std::conditional_t<std::is_void_v<C>, Codec<M>, C>> defaulted(
+    std::string_view key, M R::*member, std::type_identity_t<M> fallback = M{}) {
+  return {key, member, FieldKind::defaulted, std::move(fallback)};
+}
+
+template <class R, class... F>
+struct RecordSpec {
+  std::string_view name;
+  std::string_view length;
+  std::tuple<F...> fields;
+  std::array<std::string_view, sizeof...(F)> keys;
+};
+
+template <class R, class... F>
+RecordSpec<R, F...> record(std::string_view name, std::string_view length, F... fields) {
+  static_assert((std::is_same_v<typename F::Record, R> && ...), "fields of another record");
+  static_assert(sizeof...(F) <= 64, "a record holds at most 64 fields");
+  std::array<std::string_view, sizeof...(F)> keys{fields.key...};
+  return {name, length, std::tuple<F...>(std::move(fields)...), keys};
+}
+
+template <class R>
+concept DeclaredRecord = requires {
+  json_record(std::type_identity<R>{});
+};
+
+std::string invalid_length(std::size_t index, std::string_view length_text);
+
+template <class R>
+struct RecordCodec {
+  using Spec = std::remove_cvref_t<decltype(json_record(std::type_identity<R>{}))>;
+  using Fields = decltype(Spec::fields);
+  static constexpr std::size_t N = std::tuple_size_v<Fields>;
+
+  static const Spec& spec() {
+    static const Spec s = json_record(std::type_identity<R>{});
+    return s;
+  }
+
+  static bool read(Reader& r, R& out) {
+    const Spec& s = spec();
+    int c = r.peek();
+    if (c == '{') return r.in_object([&] { return read_object_form(r, out, s); });
+    if (c == '[') return r.in_array([&] { return read_array_form(r, out, s); });
+    if (c == Reader::kEnd) return r.fail_next("EOF while parsing a value");
+    return r.invalid_type(s.name);
+  }
+
+  static void write(std::string& out, const R& v) {
+    const Spec& s = spec();
+    out += '{';
+    bool first = true;
+    std::apply([&](const auto&... f) { (write_field(out, v, f, first), ...); }, s.fields);
+    out += '}';
+  }
+
+ private:
+  template <class F>
+  static void write_field(std::string& out, const R& v, const F& f, bool& first) {
+    const auto& m = v.*(f.member);
+    if (f.omit != nullptr && f.omit(m)) return;
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    out += f.key;
+    out += "\":";
+    F::Coder::write(out, m);
+  }
+
+  template <std::size_t I>
+  static bool read_field(Reader& r, R& out, const Spec& s) {
+    const auto& f = std::get<I>(s.fields);
+    using F = std::tuple_element_t<I, Fields>;
+    return F::Coder::read(r, out.*(f.member));
+  }
+
+  using ReadFn = bool (*)(Reader&, R&, const Spec&);
+  static constexpr std::array<ReadFn, N> kReaders =
+      []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<ReadFn, N>{&read_field<I>...};
+  }
+  (std::make_index_sequence<N>{});
+
+  static int find(const Spec& s, std::string_view key, std::size_t hint) {
+    // Servers send keys in declaration order, so the field after the last one
+    // matched is tried first.
+    if (hint < N && s.keys[hint] == key) return static_cast<int>(hint);
+    for (std::size_t i = 0; i < N; ++i)
+      if (s.keys[i] == key) return static_cast<int>(i);
+    return -1;
+  }
+
+  // A field without a value from the input: its default, none, or the failure.
+  template <class F>
+  static bool fill_missing(Reader& r, R& out, const F& f) {
+    switch (f.kind) {
+      case FieldKind::defaulted:
+        out.*(f.member) = f.fallback;
+        return true;
+      case FieldKind::optional:
+        out.*(f.member) = typename F::Member{};
+        return true;
+      case FieldKind::required:
+        break;
+    }
+    std::string msg = "missing field `";
+    msg += f.key;
+    msg += '`';
+    return r.fail_unplaced(std::move(msg));
+  }
+
+  static bool read_object_form(Reader& r, R& out, const Spec& s) {
+    uint64_t seen = 0;
+    bool first = true;
+    std::size_t hint = 0;
+    for (;;) {
+      std::string_view key;
+      int st = r.next_key(first, key);
+      if (st < 0) return false;
+      if (st == 0) break;
+      int i = find(s, key, hint);
+      if (i < 0) {
+        if (!r.parse_colon() || !r.skip_value()) return false;
+        continue;
+      }
+      uint64_t bit = uint64_t{1} << i;
+      if ((seen & bit) != 0) {
+        std::string msg = "duplicate field `";
+        msg += s.keys[static_cast<std::size_t>(i)];
+        msg += '`';
+        return r.fail_unplaced(std::move(msg));
+      }
+      if (!r.parse_colon() || !kReaders[static_cast<std::size_t>(i)](r, out, s)) return false;
+      seen |= bit;
+      hint = static_cast<std::size_t>(i) + 1;
+    }
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return (((seen >> I) & 1 ? true : fill_missing(r, out, std::get<I>(s.fields))) && ...);
+    }
+    (std::make_index_sequence<N>{});
+  }
+
+  static bool read_array_form(Reader& r, R& out, const Spec& s) {
+    bool first = true;
+    bool ended = false;
+    auto step = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+      const auto& f = std::get<I>(s.fields);
+      if (!ended) {
+        int st = r.next_element(first);
+        if (st < 0) return false;
+        if (st == 1) return read_field<I>(r, out, s);
+        ended = true;
+      }
+      if (f.kind == FieldKind::defaulted) {
+        out.*(f.member) = f.fallback;
+        return true;
+      }
+      return r.fail_unplaced(invalid_length(I, s.length));
+    };
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return (step(std::integral_constant<std::size_t, I>{}) && ...);
+    }
+    (std::make_index_sequence<N>{});
+  }
+};
+
+template <DeclaredRecord R>
+struct Codec<R> : RecordCodec<R> {};
+
+}  // namespace zun::json

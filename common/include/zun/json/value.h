@@ -1,0 +1,130 @@
+// Any JSON value as a small ordered tree: the free-form parts of records (a device's
+// metadata, a journal entry's details) and whole input files of the batch imports.
+// An object keeps its members in the order first read or inserted; setting a key that
+// is already there keeps its place and replaces its value. Integers that fit 64 bits
+// stay integers (unsigned, or signed when negative); every other number is a double.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "zun/json/reader.h"
+
+namespace zun::json {
+
+class Value;
+struct Member;
+
+// Ordered members with unique keys.
+class Object {
+ public:
+  Object() = default;
+  Object(const Object& other);
+  Object(Object&&) noexcept = default;
+  Object& operator=(const Object& other);
+  Object& operator=(Object&&) noexcept = default;
+  ~Object();
+
+  std::size_t size() const { return members_.size(); }
+  bool empty() const { return members_.empty(); }
+  const Member* begin() const;
+  const Member* end() const;
+  Member* begin();
+  Member* end();
+
+  const Value* find(std::string_view key) const;
+  Value* find(std::string_view key);
+  // Inserts at the end, or replaces the value of an existing key in its place.
+  Value& set(std::string key, Value value);
+  // Removes a key; false when it was not there.
+  bool erase(std::string_view key);
+
+  bool operator==(const Object& other) const;
+
+ private:
+  std::vector<Member> members_;
+  // Key positions, built only for large objects so that reading stays linear.
+  std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
+};
+
+class Value {
+ public:
+  using Array = std::vector<Value>;
+  enum class Type : uint8_t {
+    null,
+    boolean,
+    unsigned_integer,
+    negative_integer,
+    floating,
+    string,
+    array,
+    object
+  };
+
+  Value() = default;
+  Value(std::nullptr_t) {}
+  Value(bool b) : v_(b) {}
+  Value(int v) : Value(static_cast<int64_t>(v)) {}
+  Value(int64_t v) {
+    if (v < 0)
+      v_ = v;
+    else
+      v_ = static_cast<uint64_t>(v);
+  }
+  Value(uint64_t v) : v_(v) {}
+  Value(double v) : v_(v) {}
+  Value(std::string s) : v_(std::move(s)) {}
+  Value(std::string_view s) : v_(std::string(s)) {}
+  Value(const char* s) : v_(std::string(s)) {}
+  Value(Array a) : v_(std::move(a)) {}
+  Value(Object o) : v_(std::move(o)) {}
+
+  Type type() const { return static_cast<Type>(v_.index()); }
+  bool is_null() const { return type() == Type::null; }
+  bool is_bool() const { return type() == Type::boolean; }
+  bool is_string() const { return type() == Type::string; }
+  bool is_array() const { return type() == Type::array; }
+  bool is_object() const { return type() == Type::object; }
+  bool is_number() const {
+    return type() == Type::unsigned_integer || type() == Type::negative_integer ||
+           type() == Type::floating;
+  }
+
+  // Accessors return nullptr for a value of another type.
+  const bool* as_bool() const { return std::get_if<bool>(&v_); }
+  const std::string* as_string() const { return std::get_if<std::string>(&v_); }
+  const Array* as_array() const { return std::get_if<Array>(&v_); }
+  Array* as_array() { return std::get_if<Array>(&v_); }
+  const Object* as_object() const { return std::get_if<Object>(&v_); }
+  Object* as_object() { return std::get_if<Object>(&v_); }
+  const uint64_t* as_u64() const { return std::get_if<uint64_t>(&v_); }
+  const int64_t* as_negative() const { return std::get_if<int64_t>(&v_); }
+  const double* as_double() const { return std::get_if<double>(&v_); }
+
+  bool operator==(const Value& other) const;
+
+ private:
+  std::variant<std::monostate, bool, uint64_t, int64_t, double, std::string, Array, Object> v_;
+};
+
+struct Member {
+  std::string key;
+  Value value;
+  bool operator==(const Member&) const = default;
+};
+
+// Reads any value at the reader's point (nesting limit applies).
+bool read_value(Reader& r, Value& out);
+// Reads an object's members into `out` (the map form of records: a repeated key
+// keeps its last value); anything else fails with "invalid type: <found>, expected a map".
+bool read_object(Reader& r, Object& out);
+
+void write_value(std::string& out, const Value& v);
+void write_object(std::string& out, const Object& o);
+
+}  // namespace zun::json

@@ -1,0 +1,131 @@
+#include "zun/json/record.h"
+
+namespace zun::json {
+
+bool read_unsigned(Reader& r, uint64_t& out, uint64_t max, std::string_view name) {
+  Number n;
+  if (!r.read_number(n, name)) return false;
+  std::string msg;
+  switch (n.kind) {
+    case Number::Kind::unsigned_integer:
+      if (n.u <= max) {
+        out = n.u;
+        return true;
+      }
+      msg = "invalid value: integer `" + std::to_string(n.u) + "`, expected ";
+      break;
+    case Number::Kind::negative_integer:
+      msg = "invalid value: integer `" + std::to_string(n.i) + "`, expected ";
+      break;
+    case Number::Kind::floating:
+      msg = "invalid type: " + describe_number(n) + ", expected ";
+      break;
+  }
+  msg += name;
+  return r.fail(std::move(msg));
+}
+
+bool read_signed(Reader& r, int64_t& out, std::string_view name) {
+  Number n;
+  if (!r.read_number(n, name)) return false;
+  std::string msg;
+  switch (n.kind) {
+    case Number::Kind::unsigned_integer:
+      if (n.u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        out = static_cast<int64_t>(n.u);
+        return true;
+      }
+      msg = "invalid value: integer `" + std::to_string(n.u) + "`, expected ";
+      break;
+    case Number::Kind::negative_integer:
+      out = n.i;
+      return true;
+    case Number::Kind::floating:
+      msg = "invalid type: " + describe_number(n) + ", expected ";
+      break;
+  }
+  msg += name;
+  return r.fail(std::move(msg));
+}
+
+bool Codec<double>::read(Reader& r, double& out) {
+  Number n;
+  if (!r.read_number(n, "f64")) return false;
+  switch (n.kind) {
+    case Number::Kind::unsigned_integer:
+      out = static_cast<double>(n.u);
+      break;
+    case Number::Kind::negative_integer:
+      out = static_cast<double>(n.i);
+      break;
+    case Number::Kind::floating:
+      out = n.f;
+      break;
+  }
+  return true;
+}
+
+bool Codec<Instant>::read(Reader& r, Instant& out) {
+  std::string_view text;
+  if (!r.read_str(text, "an RFC 3339 formatted date and time string")) return false;
+  auto t = parse_rfc3339(text);
+  if (!t) return r.fail(std::move(t.error()));
+  out = *t;
+  return true;
+}
+
+bool Codec<Uuid>::read(Reader& r, Uuid& out) {
+  std::string_view text;
+  if (!r.read_str(text, "a formatted UUID string")) return false;
+  auto u = parse_uuid(text);
+  if (!u) return r.fail("UUID parsing failed: " + u.error());
+  out = *u;
+  return true;
+}
+
+std::string unknown_variant(std::string_view text, std::span<const std::string_view> names) {
+  std::string msg = "unknown variant `";
+  msg += text;
+  if (names.empty()) return msg + "`, there are no variants";
+  msg += "`, expected ";
+  if (names.size() == 1) return msg + "`" + std::string(names[0]) + "`";
+  if (names.size() == 2)
+    return msg + "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
+  msg += "one of ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) msg += ", ";
+    msg += '`';
+    msg += names[i];
+    msg += '`';
+  }
+  return msg;
+}
+
+bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_t& index) {
+  std::string_view text;
+  if (!r.read_str(text, "variant identifier")) return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == text) {
+      index = i;
+      return true;
+    }
+  }
+  return r.fail(unknown_variant(text, names));
+}
+
+bool read_plain_enum(Reader& r, std::span<const std::string_view> names, std::size_t& index) {
+  int c = r.peek();
+  if (c == '"') return read_variant(r, names, index);
+  if (c == '{')
+    return r.in_enum_object(
+        [&] { return read_variant(r, names, index) && r.parse_colon() && r.read_unit(); });
+  return r.fail_next(c == Reader::kEnd ? "EOF while parsing a value" : "expected value");
+}
+
+std::string invalid_length(std::size_t index, std::string_view length_text) {
+  std::string msg = "invalid length " + std::to_string(index) + ", expected ";
+  msg += length_text;
+  return msg;
+}
+
+}  // namespace zun::json

@@ -1,0 +1,230 @@
+#include "zun/json/value.h"
+
+#include "zun/json/writer.h"
+
+namespace zun::json {
+
+namespace {
+// Past this many members an object builds a key index instead of scanning.
+constexpr std::size_t kIndexFrom = 24;
+}  // namespace
+
+Object::Object(const Object& other) : members_(other.members_) {
+  if (other.index_)
+    index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>(*other.index_);
+}
+
+Object& Object::operator=(const Object& other) {
+  if (this != &other) {
+    members_ = other.members_;
+    index_.reset();
+    if (other.index_)
+      index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>(*other.index_);
+  }
+  return *this;
+}
+
+Object::~Object() = default;
+
+const Member* Object::begin() const {
+  return members_.data();
+}
+const Member* Object::end() const {
+  return members_.data() + members_.size();
+}
+Member* Object::begin() {
+  return members_.data();
+}
+Member* Object::end() {
+  return members_.data() + members_.size();
+}
+
+const Value* Object::find(std::string_view key) const {
+  if (index_) {
+    auto it = index_->find(std::string(key));
+    return it == index_->end() ? nullptr : &members_[it->second].value;
+  }
+  for (const Member& m : members_)
+    if (m.key == key) return &m.value;
+  return nullptr;
+}
+
+Value* Object::find(std::string_view key) {
+  return const_cast<Value*>(static_cast<const Object*>(this)->find(key));
+}
+
+Value& Object::set(std::string key, Value value) {
+  if (Value* existing = find(key)) {
+    *existing = std::move(value);
+    return *existing;
+  }
+  if (index_) {
+    index_->emplace(key, members_.size());
+  } else if (members_.size() + 1 >= kIndexFrom) {
+    index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+    for (std::size_t i = 0; i < members_.size(); ++i) index_->emplace(members_[i].key, i);
+    index_->emplace(key, members_.size());
+  }
+  members_.push_back(Member{std::move(key), std::move(value)});
+  return members_.back().value;
+}
+
+bool Object::erase(std::string_view key) {
+  for (auto it = members_.begin(); it != members_.end(); ++it) {
+    if (it->key == key) {
+      members_.erase(it);
+      index_.reset();
+      if (members_.size() >= kIndexFrom) {
+        index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+        for (std::size_t i = 0; i < members_.size(); ++i) index_->emplace(members_[i].key, i);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Object::operator==(const Object& other) const {
+  return members_ == other.members_;
+}
+
+bool Value::operator==(const Value& other) const {
+  return v_ == other.v_;
+}
+
+static bool read_members(Reader& r, Object& out) {
+  return r.in_object([&] {
+    bool first = true;
+    std::string_view key;
+    for (;;) {
+      int st = r.next_key(first, key);
+      if (st < 0) return false;
+      if (st == 0) return true;
+      std::string k(key);
+      if (!r.parse_colon()) return false;
+      Value v;
+      if (!read_value(r, v)) return false;
+      out.set(std::move(k), std::move(v));
+    }
+  });
+}
+
+bool read_value(Reader& r, Value& out) {
+  int c = r.peek();
+  switch (c) {
+    case 'n':
+      out = Value();
+      return r.parse_null();
+    case 't':
+      out = Value(true);
+      return r.parse_literal("true");
+    case 'f':
+      out = Value(false);
+      return r.parse_literal("false");
+    case '"': {
+      std::string s;
+      if (!r.parse_string(s)) return false;
+      out = Value(std::move(s));
+      return true;
+    }
+    case '[': {
+      Value::Array items;
+      bool ok = r.in_array([&] {
+        bool first = true;
+        for (;;) {
+          int st = r.next_element(first);
+          if (st < 0) return false;
+          if (st == 0) return true;
+          items.emplace_back();
+          if (!read_value(r, items.back())) return false;
+        }
+      });
+      if (ok) out = Value(std::move(items));
+      return ok;
+    }
+    case '{': {
+      Object o;
+      if (!read_members(r, o)) return false;
+      out = Value(std::move(o));
+      return true;
+    }
+    default:
+      break;
+  }
+  if (c == '-' || (c >= '0' && c <= '9')) {
+    Number n;
+    if (!r.parse_number(n)) return false;
+    switch (n.kind) {
+      case Number::Kind::unsigned_integer:
+        out = Value(n.u);
+        break;
+      case Number::Kind::negative_integer:
+        out = Value(n.i);
+        break;
+      case Number::Kind::floating:
+        out = Value(n.f);
+        break;
+    }
+    return true;
+  }
+  return r.fail_next(c == Reader::kEnd ? "EOF while parsing a value" : "expected value");
+}
+
+bool read_object(Reader& r, Object& out) {
+  int c = r.peek();
+  if (c == '{') return read_members(r, out);
+  if (c == Reader::kEnd) return r.fail_next("EOF while parsing a value");
+  return r.invalid_type("a map");
+}
+
+void write_object(std::string& out, const Object& o) {
+  out += '{';
+  bool first = true;
+  for (const Member& m : o) {
+    if (!first) out += ',';
+    first = false;
+    write_string(out, m.key);
+    out += ':';
+    write_value(out, m.value);
+  }
+  out += '}';
+}
+
+void write_value(std::string& out, const Value& v) {
+  switch (v.type()) {
+    case Value::Type::null:
+      out += "null";
+      return;
+    case Value::Type::boolean:
+      write_bool(out, *v.as_bool());
+      return;
+    case Value::Type::unsigned_integer:
+      write_u64(out, *v.as_u64());
+      return;
+    case Value::Type::negative_integer:
+      write_i64(out, *v.as_negative());
+      return;
+    case Value::Type::floating:
+      write_f64(out, *v.as_double());
+      return;
+    case Value::Type::string:
+      write_string(out, *v.as_string());
+      return;
+    case Value::Type::array: {
+      out += '[';
+      bool first = true;
+      for (const Value& e : *v.as_array()) {
+        if (!first) out += ',';
+        first = false;
+        write_value(out, e);
+      }
+      out += ']';
+      return;
+    }
+    case Value::Type::object:
+      write_object(out, *v.as_object());
+      return;
+  }
+}
+
+}  // namespace zun::json

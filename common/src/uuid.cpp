@@ -1,0 +1,134 @@
+#include "zun/uuid.h"
+
+#include <uuid/uuid.h>
+
+#include "zun/unicode.h"
+
+namespace zun {
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool parse_simple(std::string_view s, Uuid& out) {
+  for (std::size_t i = 0; i < 16; ++i) {
+    int hi = hex_value(s[2 * i]), lo = hex_value(s[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
+  }
+  return true;
+}
+
+bool parse_hyphenated(std::string_view s, Uuid& out) {
+  if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return false;
+  std::string simple;
+  simple.reserve(32);
+  for (std::size_t i = 0; i < 36; ++i)
+    if (i != 8 && i != 13 && i != 18 && i != 23) simple += s[i];
+  return parse_simple(simple, out);
+}
+
+// Why a text that is none of the four forms failed, found as the uuid library
+// does: the first bad character, then the shape of the hyphen groups.
+std::string explain(std::string_view input) {
+  if (!unicode::is_valid_utf8(input)) return "non-UTF8 input";
+  std::string_view body = input;
+  std::size_t offset = 0;
+  bool simple = true;
+  if (input.size() >= 2 && input.front() == '{' && input.back() == '}') {
+    body = input.substr(1, input.size() - 2);
+    offset = 1;
+    simple = false;
+  } else if (input.starts_with("urn:uuid:")) {
+    body = input.substr(9);
+    offset = 9;
+    simple = false;
+  }
+  std::size_t hyphens = 0;
+  std::size_t bounds[4] = {};
+  for (std::size_t i = 0; i < body.size();) {
+    unsigned char c = static_cast<unsigned char>(body[i]);
+    if (c >= 0x80) {
+      std::size_t at = i;
+      unicode::decode_at(body, i);
+      return "invalid character: found `" + std::string(body.substr(at, i - at)) + "` at " +
+             std::to_string(at + offset + 1);
+    }
+    if (c == '-') {
+      if (hyphens < 4) bounds[hyphens] = i;
+      ++hyphens;
+    } else if (hex_value(static_cast<char>(c)) < 0) {
+      return "invalid character: found `" + std::string(1, static_cast<char>(c)) + "` at " +
+             std::to_string(i + offset + 1);
+    }
+    ++i;
+  }
+  if (hyphens == 0 && simple)
+    return "invalid length: expected length 32 for simple format, found " +
+           std::to_string(input.size());
+  if (hyphens != 4) return "invalid group count: expected 5, found " + std::to_string(hyphens + 1);
+  constexpr std::size_t kStarts[5] = {0, 9, 14, 19, 24};
+  constexpr std::size_t kLengths[5] = {8, 4, 4, 4, 12};
+  for (std::size_t g = 0; g < 4; ++g) {
+    if (bounds[g] != kStarts[g + 1] - 1)
+      return "invalid group length in group " + std::to_string(g) + ": expected " +
+             std::to_string(kLengths[g]) + ", found " + std::to_string(bounds[g] - kStarts[g]);
+  }
+  // Like the uuid library, the last group's length is counted on the whole input.
+  if (input.size() >= kStarts[4])
+    return "invalid group length in group 4: expected 12, found " +
+           std::to_string(input.size() - kStarts[4]);
+  return "failed to parse a UUID";
+}
+
+}  // namespace
+
+Uuid Uuid::new_v4() {
+  Uuid u;
+  uuid_generate_random(u.bytes.data());
+  return u;
+}
+
+bool Uuid::is_nil() const {
+  for (uint8_t b : bytes)
+    if (b != 0) return false;
+  return true;
+}
+
+void Uuid::append_to(std::string& out) const {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 15];
+  }
+}
+
+std::string Uuid::to_string() const {
+  std::string s;
+  s.reserve(36);
+  append_to(s);
+  return s;
+}
+
+std::expected<Uuid, std::string> parse_uuid(std::string_view text) {
+  Uuid u;
+  bool ok = false;
+  if (text.size() == 32)
+    ok = parse_simple(text, u);
+  else if (text.size() == 36)
+    ok = parse_hyphenated(text, u);
+  else if (text.size() == 38 && text.front() == '{' && text.back() == '}')
+    ok = parse_hyphenated(text.substr(1, 36), u);
+  else if (text.size() == 45 && text.starts_with("urn:uuid:"))
+    ok = parse_hyphenated(text.substr(9), u);
+  if (ok) return u;
+  return std::unexpected(explain(text));
+}
+
+}  // namespace zun
