@@ -2,15 +2,17 @@
 // database of its arguments, then runs one operation per line of standard input,
 // fields separated by tabs, documents in extended JSON:
 //   find-all <coll> | find-one <coll> <filter> | insert <coll> <doc>
-//   update <coll> <filter> <update> | replace <coll> <filter> <doc>
+//   update <coll> <filter> <update> | replace <coll> <filter> <doc> | normalize <coll>
 // and answers each with "doc <canonical extended JSON>" lines, "end", "none", "ok" or
-// "error <message>". A failed connection prints "connect-error <message>" and exits 2.
+// "error <message>" ("count <n>" after the lines that a normalize prints itself). A failed
+// connection prints "connect-error <message>" and exits 2.
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "admin/database.h"
+#include "admin/date_normalize.h"
 
 namespace {
 
@@ -52,8 +54,12 @@ void say_status(const zun::Status& status) {
 
 void run(zun::admin::MongoDatabase& db, const std::vector<std::string>& f) {
   if (f.size() < 2) return say("error need an operation and a collection");
-  auto coll = db.collection(f[1]);
   const std::string& op = f[0];
+  if (op == "normalize") {
+    auto count = zun::admin::normalize_collection_dates(db, f[1]);
+    return say(count ? "count " + std::to_string(*count) : "error " + count.error().message);
+  }
+  auto coll = db.collection(f[1]);
   const std::size_t docs = op == "find-all" ? 0 : (op == "update" || op == "replace") ? 2 : 1;
   if (f.size() != 2 + docs) return say("error wrong number of fields");
   std::vector<BsonDoc> args;
