@@ -8,6 +8,7 @@ import os
 import re
 import signal
 import subprocess
+import termios
 import unittest
 
 import pexpect
@@ -289,6 +290,22 @@ class CtrlCSignalTest(TermTestCase):
         self.assertEqual(child.match.group(1), settings_before)
 
 
+class OtherSignalTest(TermTestCase):
+    def test_terminal_restored_when_killed(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                child = self.spawn("select", "Pick", "0", "1", "key", "a", "b")
+                child.expect_exact("b")
+                # Linux ptys keep one set of settings, readable from the master side.
+                self.assertFalse(termios.tcgetattr(child.child_fd)[3] & termios.ICANON)
+                os.kill(child.pid, sig)
+                child.expect(pexpect.EOF)
+                child.wait()
+                self.assertEqual(child.signalstatus, sig)
+                lflag = termios.tcgetattr(child.child_fd)[3]
+                self.assertTrue(lflag & termios.ICANON and lflag & termios.ECHO)
+
+
 class NotATerminalTest(TermTestCase):
     def test_widgets_fail_without_a_terminal_on_stderr(self):
         for args in (["select", "P", "0", "1", "key", "a"], ["multi", "P", "key", "a"],
@@ -306,6 +323,7 @@ class PromptWithDefaultTest(TermTestCase):
             ("9999", ["   " + ENTER], "9999"),
             ("9999", ["  502  " + ENTER], "502"),
             ("9999", ["_CANCEL_" + ENTER], "_CANCEL_"),
+            ("9999", ["Порт" + ENTER], "Порт"),
             ("", [ENTER], ""),
             ("9999", [CTRL_C], MARK),
             ("9999", ["50", CTRL_C], MARK),
@@ -368,11 +386,12 @@ class PromptWithDefaultTest(TermTestCase):
 
 class PromptLineTest(TermTestCase):
     def test_reads_trimmed_lines(self):
+        user = "Пользователь".encode()
         cases = [
-            (["Пользователь"], b"  admin  \n", b"  \xd0\x9f\xd0\xbe\xd0\xbb\xd1\x8c\xd0\xb7\xd0"
-             b"\xbe\xd0\xb2\xd0\xb0\xd1\x82\xd0\xb5\xd0\xbb\xd1\x8c: RESULT: <admin>\n"),
+            (["Пользователь"], b"  admin  \n", b"  " + user + b": RESULT: <admin>\n"),
             (["U"], b"", b"  U: RESULT: <>\n"),
             (["U"], b"tail without end", b"  U: RESULT: <tail without end>\n"),
+            (["U"], b"\xff\xfe\n", b"  U: RESULT: <>\n"),
             (["A", "B"], b"one\r\n two\n", b"  A: RESULT: <one>\n  B: RESULT: <two>\n"),
             (["A", "B"], b"one\n", b"  A: RESULT: <one>\n  B: RESULT: <>\n"),
         ]
@@ -380,7 +399,12 @@ class PromptLineTest(TermTestCase):
             with self.subTest(labels=labels, given=given):
                 done = subprocess.run([DRIVER, "prompt-line", *labels], input=given,
                                       capture_output=True, env=self.env(), timeout=10)
-                self.assertEqual(done.stdout, expected)
+                self.assertEqual(done.stdout, expected + b"REST: <>\n")
+
+    def test_takes_nothing_past_its_line(self):
+        done = subprocess.run([DRIVER, "prompt-line", "U"], input=b"admin\nexit\nmore\n",
+                              capture_output=True, env=self.env(), timeout=10)
+        self.assertEqual(done.stdout, b"  U: RESULT: <admin>\nREST: <exit\\x0amore\\x0a>\n")
 
     def test_typed_answer_is_echoed(self):
         child = self.spawn("prompt-line", "Пользователь")
@@ -414,6 +438,12 @@ class PromptSelectTest(TermTestCase):
         child.send(ENTER)
         self.assertEqual(self.outcome(child), ("RESULT", "<b>"))
         self.assertIn("✔   Тип · b\r\n", self.shown(child))
+
+    def test_no_terminal_gives_the_mark(self):
+        done = subprocess.run([DRIVER, "prompt-select", "Тип", "a", "a", "b"], input=b"\r",
+                              capture_output=True, env=self.env(), timeout=10)
+        self.assertEqual(done.stdout, b"RESULT: <\\e_CANCEL_>\n")
+        self.assertEqual(done.stderr, b"")
 
     def test_empty_list_gives_the_mark_at_once(self):
         child = self.spawn("prompt-select", "Тип", "")

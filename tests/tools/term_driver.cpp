@@ -7,7 +7,8 @@
 //   term_driver [--plain] text PROMPT ALLOW_EMPTY(0|1) CTRLC
 //   term_driver [--plain] hidden PROMPT CONFIRM_PROMPT(- for none) ALLOW_EMPTY CTRLC
 //   term_driver [--plain] hidden-line PROMPT
-//   term_driver [--plain] prompt-line LABEL [LABEL...]      (one prompt per label)
+//   term_driver [--plain] prompt-line LABEL [LABEL...]      (one prompt per label, then
+//                                                             the rest of stdin)
 //   term_driver [--plain] prompt-default LABEL DEFAULT
 //   term_driver [--plain] prompt-select LABEL PRESELECTED ITEM...
 //   term_driver [--plain] editor-kept LABEL DEFAULT
@@ -16,11 +17,11 @@
 // Tab command, a completion function, a prep-term wrapper, a Ctrl-C binding), runs
 // prompt_with_default, reports whether that state survived, then reads one more line
 // with readline so the test can see the loop's Tab binding still works.
-#include <clocale>
 #include <cstdio>
 //
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -131,7 +132,6 @@ int editor_kept(const std::string& label, const std::string& def) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
   term::init_printer();
   term::init_styles();
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -208,6 +208,13 @@ int main(int argc, char** argv) {
     for (const auto& label : rest(1)) {
       say("RESULT: <" + shown(commands::prompt_line(label)) + ">");
     }
+    // What a later reader of standard input still finds.
+    std::string left;
+    char buf[256];
+    for (ssize_t n; (n = ::read(STDIN_FILENO, buf, sizeof buf)) > 0;) {
+      left.append(buf, static_cast<std::size_t>(n));
+    }
+    say("REST: <" + shown(left) + ">");
     return 0;
   }
   if (widget == "prompt-default") {

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
 #include <vector>
 
 #include "term/theme.h"
+#include "zun/unicode.h"
 
 namespace zun::term {
 namespace {
@@ -147,15 +147,16 @@ Result<std::optional<std::string>> input_hidden(const HiddenInput& input) {
 }
 
 std::string read_stdin_line() {
-  char* buffer = nullptr;
-  std::size_t capacity = 0;
-  ssize_t n = ::getline(&buffer, &capacity, stdin);
   std::string line;
-  if (n > 0) line.assign(buffer, static_cast<std::size_t>(n));
-  std::free(buffer);
-  // A terminal can still be read after Ctrl-D; the next reader should get its turn.
-  std::clearerr(stdin);
-  if (!line.empty() && line.back() == '\n') line.pop_back();
+  for (;;) {
+    char c = 0;
+    ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
+    line += c;
+  }
+  // Text that is not UTF-8 cannot be an answer; it reads as nothing.
+  if (!unicode::is_valid_utf8(line)) return {};
   return line;
 }
 
