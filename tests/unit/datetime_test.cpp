@@ -1,0 +1,100 @@
+#include "zun/datetime.h"
+
+#include <gtest/gtest.h>
+
+namespace zun {
+namespace {
+
+TEST(Rfc3339, ReadsLenientFormsAndWritesUtc) {
+  struct {
+    std::string_view in;
+    std::string_view out;
+  } cases[] = {
+      {"2024-05-01T15:00:00+05:00", "2024-05-01T10:00:00Z"},
+      {"2024-05-01 10:00:00utc", "2024-05-01T10:00:00Z"},
+      {"2024-05-01t10:00:00 UtC", "2024-05-01T10:00:00Z"},
+      {"2024-05-01T10:00:00z", "2024-05-01T10:00:00Z"},
+      {"2024-05-01T10:00:00-01:30", "2024-05-01T11:30:00Z"},
+      {"2024-05-01T10:00:00\u221205:00", "2024-05-01T15:00:00Z"},
+      {"2024-05-01T10:00:00+0530", "2024-05-01T04:30:00Z"},
+      {"2024-05-01T10:00:00 +05 30", "2024-05-01T04:30:00Z"},
+      {"2024-5-1T1:2:3Z", "2024-05-01T01:02:03Z"},
+      {" 2024 - 05 - 01T10 : 00 : 00 Z ", "2024-05-01T10:00:00Z"},
+      {"2024-05-01T10:00:00.25Z", "2024-05-01T10:00:00.250Z"},
+      {"2024-05-01T10:00:00.000001Z", "2024-05-01T10:00:00.000001Z"},
+      {"2024-05-01T10:00:00.123456789123Z", "2024-05-01T10:00:00.123456789Z"},
+      {"2024-05-01T10:00:00.100000000Z", "2024-05-01T10:00:00.100Z"},
+      {"2024-05-01T10:00:00.000000000Z", "2024-05-01T10:00:00Z"},
+      {"2016-12-31T23:59:60Z", "2016-12-31T23:59:60Z"},
+      {"2017-01-01T02:59:60.5+03:00", "2016-12-31T23:59:60.500Z"},
+      {"2024-02-29T00:00:00Z", "2024-02-29T00:00:00Z"},
+      {"1969-12-31T23:59:59Z", "1969-12-31T23:59:59Z"},
+      {"-0001-01-01T00:00:00Z", "-0001-01-01T00:00:00Z"},
+      {"+10000-01-01T00:00:00Z", "+10000-01-01T00:00:00Z"},
+      {"0000-01-01T00:30:00+01:00", "-0001-12-31T23:30:00Z"},
+  };
+  for (const auto& c : cases) {
+    auto t = parse_rfc3339(c.in);
+    ASSERT_TRUE(t.has_value()) << c.in << ": " << t.error();
+    EXPECT_EQ(format_rfc3339(*t), c.out) << c.in;
+  }
+}
+
+TEST(Rfc3339, Failures) {
+  struct {
+    std::string_view in;
+    std::string_view message;
+  } cases[] = {
+      {"2024-02-30T00:00:00Z", "input is out of range"},
+      {"2023-02-29T00:00:00Z", "input is out of range"},
+      {"2024-13-01T00:00:00Z", "input is out of range"},
+      {"2024-00-01T00:00:00Z", "input is out of range"},
+      {"2024-01-32T00:00:00Z", "input is out of range"},
+      {"2024-01-01T24:00:00Z", "input is out of range"},
+      {"2024-01-01T00:60:00Z", "input is out of range"},
+      {"2024-01-01T00:00:61Z", "input is out of range"},
+      {"2024-01-01T00:00:00+05:60", "input is out of range"},
+      {"2024-01-01T00:00:00+24:00", "input is out of range"},
+      {"2024-05-01T10:00:00", "premature end of input"},
+      {"2024-05-01T10:00:00+05", "premature end of input"},
+      {"2024-05-01T10:00:00+5:00", "input contains invalid characters"},
+      {"2024-05-01", "premature end of input"},
+      {"2024-05-01T10", "premature end of input"},
+      {"", "premature end of input"},
+      {"2024/05/01T10:00:00Z", "input contains invalid characters"},
+      {"2024-05-01X10:00:00Z", "input contains invalid characters"},
+      {"2024-05-01T10:00:00.Z", "input contains invalid characters"},
+      {"2024-05-01T10:00:00 GMT", "input contains invalid characters"},
+      {"02024-05-01T10:00:00Z", "input contains invalid characters"},
+      {"2024-05-01T10:00:00Z x", "trailing input"},
+      {"2024-05-01T10:00:00+05:00:00", "trailing input"},
+  };
+  for (const auto& c : cases) {
+    auto t = parse_rfc3339(c.in);
+    ASSERT_FALSE(t.has_value()) << c.in;
+    EXPECT_EQ(t.error(), c.message) << c.in;
+  }
+}
+
+TEST(Rfc3339, OffsetGivesTheInstantEarlier) {
+  auto local = parse_rfc3339("2024-05-01T15:00:00+05:00");
+  auto utc = parse_rfc3339("2024-05-01T10:00:00Z");
+  ASSERT_TRUE(local && utc);
+  EXPECT_EQ(*local, *utc);
+  EXPECT_EQ(utc->seconds, 1714557600);
+}
+
+TEST(Civil, RoundTripsAcrossTheEpoch) {
+  for (int64_t s : {int64_t{-62135596800}, int64_t{-1}, int64_t{0}, int64_t{951782400},
+                    int64_t{253402300799}}) {
+    Instant t{s, 7};
+    EXPECT_EQ(from_civil(to_civil(t)), t) << s;
+  }
+  CivilTime c = to_civil(Instant{951782400, 0});  // 2000-02-29
+  EXPECT_EQ(c.year, 2000);
+  EXPECT_EQ(c.month, 2u);
+  EXPECT_EQ(c.day, 29u);
+}
+
+}  // namespace
+}  // namespace zun

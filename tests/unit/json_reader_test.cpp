@@ -1,0 +1,292 @@
+#include "zun/json/reader.h"
+
+#include <gtest/gtest.h>
+
+#include "zun/json/record.h"
+#include "zun/json/value.h"
+
+namespace zun::json {
+
+enum class Resource { cold_water, hot_water, heating, electricity, automation };
+constexpr auto json_enum(std::type_identity<Resource>) {
+  return enum_texts("cold_water", "hot_water", "heating", "electricity", "automation");
+}
+enum class Pair { left, right };
+constexpr auto json_enum(std::type_identity<Pair>) {
+  return enum_texts("left", "right");
+}
+enum class Single { only };
+constexpr auto json_enum(std::type_identity<Single>) {
+  return enum_texts("only");
+}
+
+// One field of each kind, with a defaulted field between the optional ones so that
+// the array form's "invalid length" index runs past the elements present.
+struct Sample {
+  std::string name;
+  std::optional<std::string> display_name;
+  std::vector<std::string> tags;
+  uint8_t priority = 0;
+  std::optional<double> ratio;
+  bool operator==(const Sample&) const = default;
+};
+inline auto json_record(std::type_identity<Sample>) {
+  return record<Sample>(
+      "struct Sample", "struct Sample with 5 elements", required("name", &Sample::name),
+      optional("display_name", &Sample::display_name), defaulted("tags", &Sample::tags),
+      defaulted("priority", &Sample::priority, 5), optional("ratio", &Sample::ratio));
+}
+
+struct Outer {
+  Sample inner;
+  std::vector<Sample> list;
+  Object meta;
+};
+inline auto json_record(std::type_identity<Outer>) {
+  return record<Outer>("struct Outer", "struct Outer with 3 elements",
+                       required("inner", &Outer::inner), defaulted("list", &Outer::list),
+                       defaulted("meta", &Outer::meta));
+}
+
+namespace {
+
+struct Case {
+  std::string_view input;
+  std::string_view message;
+  uint32_t column;
+};
+
+template <class T>
+void expect_cases(std::initializer_list<Case> cases) {
+  for (const auto& c : cases) {
+    auto got = decode<T>(c.input);
+    ASSERT_FALSE(got.has_value()) << c.input;
+    EXPECT_EQ(got.error().message, c.message) << c.input;
+    EXPECT_EQ(got.error().line, 1u) << c.input;
+    EXPECT_EQ(got.error().column, c.column) << c.input;
+  }
+}
+
+TEST(ReadError, DisplayOmitsAMissingPosition) {
+  EXPECT_EQ((ReadError{"boom", 0, 0}).display(), "boom");
+  EXPECT_EQ((ReadError{"boom", 3, 7}).display(), "boom at line 3 column 7");
+}
+
+TEST(Reader, PositionCountsLinesAndBytesOfTheLine) {
+  auto got = decode<Sample>("{\n  \"name\": \"Ж\",\n  \"priority\": 300\n}");
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().display(), "invalid value: integer `300`, expected u8 at line 3 column 17");
+}
+
+TEST(Strings, EscapesAndSurrogatesDecode) {
+  EXPECT_EQ(*decode<std::string>(R"("a\"b\\c\/d\b\f\n\r\t")"), "a\"b\\c/d\b\f\n\r\t");
+  EXPECT_EQ(*decode<std::string>(R"("\u0041\u00e9\u4E2D")"), "Aé中");
+  EXPECT_EQ(*decode<std::string>(R"("\ud83d\ude00 ok")"), "\U0001F600 ok");
+  EXPECT_EQ(*decode<std::string>("\"Привет\""), "Привет");
+  EXPECT_EQ(*decode<std::string>(R"("")"), "");
+}
+
+TEST(Strings, Failures) {
+  expect_cases<std::string>({
+      {R"("\ude00")", "lone leading surrogate in hex escape", 7},
+      {R"("\ud83d\u0041")", "lone leading surrogate in hex escape", 13},
+      {R"("\ud83dx")", "unexpected end of hex escape", 8},
+      {R"("\ud83d\n")", "unexpected end of hex escape", 9},
+      {R"("\ud83d)", "EOF while parsing a string", 7},
+      {R"("\x")", "invalid escape", 3},
+      {R"("\u00g1")", "invalid escape", 7},
+      {R"("\u00)", "EOF while parsing a string", 5},
+      {"\"a\x01b\"", "control character (\\u0000-\\u001F) found while parsing a string", 3},
+      {"\"\xff\"", "invalid unicode code point", 3},
+      {"\"\\n\xc3\"", "invalid unicode code point", 5},
+      {R"("abc)", "EOF while parsing a string", 4},
+      {"5", "invalid type: integer `5`, expected a string", 1},
+      {"{}", "invalid type: map, expected a string", 0},
+      {R"("a" "b")", "trailing characters", 5},
+  });
+}
+
+TEST(TypeErrors, FoundTexts) {
+  expect_cases<uint8_t>({
+      {"null", "invalid type: null, expected u8", 4},
+      {"false", "invalid type: boolean `false`, expected u8", 5},
+      {"-1.5", "invalid type: floating point `-1.5`, expected u8", 4},
+      {"1e20", "invalid type: floating point `1e20`, expected u8", 4},
+      {R"("a\"b\\\n\u0007")", R"(invalid type: string "a\"b\\\n\u{7}", expected u8)", 16},
+      {"[1]", "invalid type: sequence, expected u8", 0},
+      {"nul", "EOF while parsing a value", 3},
+      {"nulx", "expected ident", 4},
+      {"x", "expected value", 1},
+  });
+}
+
+TEST(Integers, WidthsAndRanges) {
+  EXPECT_EQ(*decode<uint8_t>("255"), 255);
+  EXPECT_EQ(*decode<uint16_t>("65535"), 65535);
+  EXPECT_EQ(*decode<uint32_t>("4294967295"), 4294967295u);
+  EXPECT_EQ(*decode<int64_t>("-9223372036854775808"), INT64_MIN);
+  EXPECT_EQ(*decode<int64_t>("9223372036854775807"), INT64_MAX);
+  EXPECT_EQ(*decode<double>("5"), 5.0);
+  EXPECT_EQ(*decode<double>("-7"), -7.0);
+  EXPECT_EQ(*decode<double>("1e-400"), 0.0);
+  EXPECT_EQ(*decode<double>("2.5E+3"), 2500.0);
+  expect_cases<uint8_t>({{"256", "invalid value: integer `256`, expected u8", 3}});
+  expect_cases<uint16_t>({{"65536", "invalid value: integer `65536`, expected u16", 5}});
+  expect_cases<uint32_t>({{"-1", "invalid value: integer `-1`, expected u32", 2}});
+  expect_cases<uint64_t>({
+      {"18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected u64",
+       20},
+      {"-0", "invalid type: floating point `-0.0`, expected u64", 2},
+      {"1.0", "invalid type: floating point `1.0`, expected u64", 3},
+  });
+  expect_cases<int64_t>({
+      {"9223372036854775808", "invalid value: integer `9223372036854775808`, expected i64", 19},
+      {"-9223372036854775809", "invalid type: floating point `-9.223372036854776e18`, expected i64",
+       20},
+  });
+  expect_cases<double>({
+      {"1e400", "number out of range", 5},
+      {"-1e999", "number out of range", 6},
+      {"01", "invalid number", 2},
+      {"-", "EOF while parsing a value", 1},
+      {"-a", "invalid number", 2},
+      {"1.", "EOF while parsing a value", 2},
+      {"1.e5", "invalid number", 3},
+      {"1e", "EOF while parsing a value", 2},
+      {"1e+x", "invalid number", 4},
+      {"\"1\"", "invalid type: string \"1\", expected f64", 3},
+  });
+}
+
+TEST(Nesting, LimitIs127LevelsForReadValues) {
+  std::string ok = std::string(127, '[') + std::string(127, ']');
+  EXPECT_TRUE(decode<Value>(ok).has_value());
+  std::string deep = std::string(128, '[') + std::string(128, ']');
+  expect_cases<Value>({{deep, "recursion limit exceeded", 128}});
+}
+
+TEST(Nesting, UndeclaredValuesSkipAtAnyDepth) {
+  std::string deep = std::string(5000, '[') + "{\"k\":1}" + std::string(5000, ']');
+  auto got = decode<Sample>(R"({"skip":)" + deep + R"(,"name":"n"})");
+  ASSERT_TRUE(got.has_value()) << got.error().display();
+  EXPECT_EQ(got->name, "n");
+}
+
+TEST(Skipping, MalformedUndeclaredValuesStillFail) {
+  expect_cases<Sample>({
+      {R"({"x":[1,]})", "expected value", 9},
+      {R"({"x":{"a":1,}})", "key must be a string", 13},
+      {R"({"x":{"a" 1}})", "expected `:`", 11},
+      {R"({"x":[1 2]})", "expected `,` or `]`", 9},
+      {R"({"x":"\q"})", "invalid escape", 8},
+      {R"({"x":01})", "invalid number", 7},
+      {R"({"x":[)", "EOF while parsing a list", 6},
+      {R"({"x":tx})", "expected ident", 7},
+  });
+}
+
+TEST(Records, OptionalAndDefaultedFieldsInTheObjectForm) {
+  auto got = decode<Sample>(R"({"name":"n"})");
+  ASSERT_TRUE(got.has_value()) << got.error().display();
+  EXPECT_EQ(*got, (Sample{"n", std::nullopt, {}, 5, std::nullopt}));
+  got = decode<Sample>(R"({"ratio":1,"display_name":null,"name":"n","tags":["a"],"priority":0})");
+  ASSERT_TRUE(got.has_value()) << got.error().display();
+  EXPECT_EQ(*got, (Sample{"n", std::nullopt, {"a"}, 0, 1.0}));
+  got = decode<Sample>(R"({"n\u0061me":"escaped key"})");
+  ASSERT_TRUE(got.has_value()) << got.error().display();
+  EXPECT_EQ(got->name, "escaped key");
+}
+
+TEST(Records, ArrayFormFillsDefaultedFieldsOfAShortArray) {
+  auto got = decode<Sample>(R"(["n",null,["t"],7,2.5])");
+  ASSERT_TRUE(got.has_value()) << got.error().display();
+  EXPECT_EQ(*got, (Sample{"n", std::nullopt, {"t"}, 7, 2.5}));
+  expect_cases<Sample>({
+      // The optional `ratio` is needed; the defaulted fields before it are not.
+      {R"(["n",null])", "invalid length 4, expected struct Sample with 5 elements", 10},
+      {R"(["n"])", "invalid length 1, expected struct Sample with 5 elements", 5},
+      {R"(["n",null,[],1,null,1])", "trailing characters", 21},
+      {"[ ]", "invalid length 0, expected struct Sample with 5 elements", 3},
+  });
+}
+
+TEST(Records, FieldFailures) {
+  expect_cases<Sample>({
+      {R"({"name":"a","display_name":null,"display_name":"b"})", "duplicate field `display_name`",
+       46},
+      {R"({"tags":null,"name":"a"})", "invalid type: null, expected a sequence", 12},
+      {R"({"priority":null})", "invalid type: null, expected u8", 16},
+      {R"({"display_name":"x"})", "missing field `name`", 20},
+      {R"("x")", "invalid type: string \"x\", expected struct Sample", 3},
+      {R"({"name":"a","name"})", "duplicate field `name`", 19},
+  });
+  expect_cases<Outer>({
+      {R"({"inner":5})", "invalid type: integer `5`, expected struct Sample", 10},
+      {R"({"inner":{"name":"a"},"list":[{"name":"b"},{}]})", "missing field `name`", 45},
+      {R"({"inner":{"name":"a"},"meta":null})", "invalid type: null, expected a map", 33},
+  });
+}
+
+TEST(Records, MapKeepsTheLastValueOfARepeatedKey) {
+  auto got = decode<Outer>(R"({"inner":["a",null],"meta":{"k":1,"j":[true],"k":2}})");
+  ASSERT_FALSE(got.has_value());  // "ratio" is needed in the array form
+  got = decode<Outer>(R"({"inner":{"name":"a"},"meta":{"k":1,"j":[true],"k":2}})");
+  ASSERT_TRUE(got.has_value()) << got.error().display();
+  ASSERT_EQ(got->meta.size(), 2u);
+  EXPECT_EQ(*got->meta.find("k"), Value(uint64_t{2}));
+  EXPECT_EQ(got->meta.begin()->key, "k");
+}
+
+TEST(Value, ReadsATreeInOrder) {
+  auto got = decode<Value>(R"({"b":1,"a":[-2,1.5,"x",null,false],"b":18446744073709551615})");
+  ASSERT_TRUE(got.has_value()) << got.error().display();
+  const Object& o = *got->as_object();
+  ASSERT_EQ(o.size(), 2u);
+  EXPECT_EQ(o.begin()->key, "b");
+  EXPECT_EQ(*o.begin()->value.as_u64(), 18446744073709551615u);
+  const auto& a = *o.find("a")->as_array();
+  EXPECT_EQ(*a[0].as_negative(), -2);
+  EXPECT_EQ(*a[1].as_double(), 1.5);
+  EXPECT_EQ(*a[2].as_string(), "x");
+  EXPECT_TRUE(a[3].is_null());
+  EXPECT_EQ(*a[4].as_bool(), false);
+  EXPECT_TRUE(decode<Value>("-0")->as_double() != nullptr);
+  EXPECT_TRUE(decode<Value>("1e2")->as_double() != nullptr);
+}
+
+TEST(PlainEnum, BothFormsAndTheirFailures) {
+  EXPECT_EQ(*decode<Resource>(R"("heating")"), Resource::heating);
+  EXPECT_EQ(*decode<Resource>(R"({"heating":null})"), Resource::heating);
+  EXPECT_EQ(*decode<Resource>(R"( { "automation" : null } )"), Resource::automation);
+  expect_cases<Resource>({
+      {R"({"heating":1})", "invalid type: integer `1`, expected unit", 12},
+      {R"("steam")",
+       "unknown variant `steam`, expected one of `cold_water`, `hot_water`, `heating`, "
+       "`electricity`, `automation`",
+       7},
+      {R"({"heating":null,"x":null})", "expected value", 15},
+      {R"({"heating":null)", "EOF while parsing an object", 15},
+      {R"({1:null})", "invalid type: integer `1`, expected variant identifier", 2},
+      {R"({"heating" null})", "expected `:`", 12},
+      {"5", "expected value", 1},
+      {"null", "expected value", 1},
+      {"", "EOF while parsing a value", 0},
+  });
+  expect_cases<Pair>({{R"("up")", "unknown variant `up`, expected `left` or `right`", 4}});
+  expect_cases<Single>({{R"("x")", "unknown variant `x`, expected `only`", 3}});
+}
+
+TEST(DateTimeAndUuidFields, ErrorsCarryThePosition) {
+  expect_cases<Instant>({
+      {R"("2024-02-30T00:00:00Z")", "input is out of range", 22},
+      {"5", "invalid type: integer `5`, expected an RFC 3339 formatted date and time string", 1},
+  });
+  expect_cases<Uuid>({
+      {R"("67e55044")",
+       "UUID parsing failed: invalid length: expected length 32 for simple format, found 8", 10},
+      {"true", "invalid type: boolean `true`, expected a formatted UUID string", 4},
+  });
+}
+
+}  // namespace
+}  // namespace zun::json
