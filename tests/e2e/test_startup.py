@@ -1,0 +1,201 @@
+import json
+import os
+import socket
+import stat
+import unittest
+
+from harness import Reply, ShellTestCase
+
+BANNER_TITLE = "  Tirel Zun Shell v0.1.1"
+STATUS = {"version": "1.4.2", "uptime_secs": 10, "active_connections": 2,
+          "devices_total": 12, "devices_online": 7}
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class StartupTest(ShellTestCase):
+    def settings_path(self):
+        return os.path.join(self.config_home, "tirel-zun", "shell.json")
+
+    def save_settings(self, text):
+        os.makedirs(os.path.dirname(self.settings_path()), exist_ok=True)
+        with open(self.settings_path(), "w") as f:
+            f.write(text)
+
+    def start_lines(self, proc):
+        """What start-up printed: everything before the loop's hint line."""
+        out = proc.stdout.decode()
+        return out.split("\n  Введите help", 1)[0].split("\n")
+
+    def test_reachable_server_prints_banner_server_and_status(self):
+        server = self.start_standin(("GET", "/api/status", STATUS))
+        proc = self.run_shell("--server", server.url)
+        self.assertEqual(proc.returncode, 0)
+        lines = self.start_lines(proc)
+        self.assertEqual(lines[0], "")
+        self.assertEqual(len(lines[1:6]), 5)
+        self.assertTrue(all(line.strip() for line in lines[1:6]))
+        self.assertEqual(lines[6:], ["", BANNER_TITLE, "", "  Сервер: " + server.url,
+                                     "  Статус: ● v1.4.2, приборов: 12, онлайн: 7", ""])
+        self.assertTrue(proc.stdout.decode().endswith("Выход.\n"))
+        probe, = server.requests
+        self.assertEqual(probe.target, "/api/status")
+        self.assertIsNone(probe.header("Authorization"))
+        self.assertFalse(os.path.exists(self.settings_path()))
+
+    def test_failing_probe_is_not_connected(self):
+        cases = [("closed port", None), ("404", 404), ("500", 500)]
+        for name, status in cases:
+            with self.subTest(name):
+                if status is None:
+                    url = f"http://127.0.0.1:{closed_port()}"
+                else:
+                    url = self.start_standin(("GET", "/api/status", Reply(status, "nope"))).url
+                proc = self.run_shell("-s", url)
+                self.assertEqual(proc.returncode, 0)
+                self.assertIn("  Статус: ● Не удалось подключиться\n", proc.stdout.decode())
+
+    def test_not_a_url_is_shown_and_fails_the_probe_and_the_token(self):
+        self.save_settings('{"auth_token": "t", "username": "op"}')
+        proc = self.run_shell("--server", "not a url")
+        out = proc.stdout.decode()
+        self.assertIn("  Сервер: not a url\n  Статус: ● Не удалось подключиться\n"
+                      "  ⚠ Сохранённый токен недействителен\n", out)
+        with open(self.settings_path()) as f:
+            self.assertEqual(f.read(), '{\n  "auth_token": null,\n  "username": "op"\n}')
+
+    def test_undecodable_status_ends_with_the_error_chain(self):
+        cases = [
+            ("{}", "missing field `version` at line 1 column 2"),
+            ("", "EOF while parsing a value at line 1 column 0"),
+            ("<html>", "expected value at line 1 column 1"),
+            (json.dumps(STATUS) + " {}", "trailing characters at line 1 column "
+             + str(len(json.dumps(STATUS)) + 2)),
+        ]
+        for body, cause in cases:
+            with self.subTest(body=body):
+                server = self.start_standin(("GET", "/api/status", Reply(200, body)))
+                self.save_settings('{"auth_token": "t"}')
+                proc = self.run_shell("--server", server.url)
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(proc.stderr.decode(), "Error: error decoding response body\n\n"
+                                 "Caused by:\n    " + cause + "\n")
+                out = proc.stdout.decode()
+                self.assertTrue(out.endswith("  Сервер: " + server.url + "\n"), out)
+                # Nothing after the probe runs: the token is not checked.
+                self.assertEqual([r.path for r in server.requests], ["/api/status"])
+
+    def test_saved_token_accepted_shows_the_user(self):
+        server = self.start_standin(("GET", "/api/status", STATUS),
+                                    ("GET", "/api/auth/me", {"id": "1"}))
+        self.save_settings('{"auth_token": "tok-1", "username": "Оператор"}')
+        proc = self.run_shell("--server", server.url)
+        lines = self.start_lines(proc)
+        self.assertEqual(lines[-3:], ["  Статус: ● v1.4.2, приборов: 12, онлайн: 7",
+                                      "  Пользователь: Оператор", ""])
+        me = server.requests_to("/api/auth/me")[0]
+        self.assertEqual(me.header("Authorization"), "Bearer tok-1")
+
+    def test_accepted_token_without_user_name_prints_nothing(self):
+        server = self.start_standin(("GET", "/api/status", STATUS),
+                                    ("GET", "/api/auth/me", {}))
+        self.save_settings('{"auth_token": ""}')
+        proc = self.run_shell("--server", server.url)
+        self.assertEqual(self.start_lines(proc)[-2:],
+                         ["  Статус: ● v1.4.2, приборов: 12, онлайн: 7", ""])
+        self.assertEqual(server.requests_to("/api/auth/me")[0].header("Authorization"), "Bearer ")
+
+    def test_refused_token_is_dropped_from_the_settings_file(self):
+        server = self.start_standin(("GET", "/api/status", STATUS),
+                                    ("GET", "/api/auth/me", Reply(401, "no")))
+        self.save_settings('{"username": "op", "auth_token": "old", "extra": 1}')
+        os.chmod(self.settings_path(), 0o644)
+        proc = self.run_shell("--server", server.url)
+        self.assertEqual(self.start_lines(proc)[-2:], ["  ⚠ Сохранённый токен недействителен", ""])
+        with open(self.settings_path()) as f:
+            self.assertEqual(f.read(), '{\n  "auth_token": null,\n  "username": "op"\n}')
+        self.assertEqual(stat.S_IMODE(os.stat(self.settings_path()).st_mode), 0o600)
+        self.assertEqual(os.listdir(os.path.dirname(self.settings_path())), ["shell.json"])
+
+    def test_no_token_means_no_check(self):
+        server = self.start_standin(("GET", "/api/status", STATUS))
+        for text in ('{"username": "op"}', "[]", "{}", '["a", "b", "c"]', "not json"):
+            with self.subTest(text=text):
+                self.save_settings(text)
+                self.run_shell("--server", server.url)
+        self.assertEqual({r.path for r in server.requests}, {"/api/status"})
+
+    def test_base_address_is_joined_without_normalising(self):
+        server = self.start_standin(("GET", "//api/status", STATUS),
+                                    ("GET", "//api/auth/me", {}))
+        self.save_settings('{"auth_token": "x"}')
+        proc = self.run_shell("--server", server.url + "/")
+        self.assertIn("  Сервер: " + server.url + "/\n", proc.stdout.decode())
+        self.assertEqual([r.target for r in server.requests], ["//api/status", "//api/auth/me"])
+
+    def test_password_in_the_address_is_masked(self):
+        server = self.start_standin(("GET", "/api/status", STATUS))
+        url = server.url.replace("http://", "http://ops:s3cret@")
+        proc = self.run_shell("--server", url)
+        out = proc.stdout.decode()
+        self.assertNotIn("s3cret", out)
+        self.assertIn("  Сервер: " + server.url.replace("http://", "http://ops:***@") + "\n", out)
+
+    def test_address_from_the_configuration_file(self):
+        server = self.start_standin(("GET", "/api/status", STATUS))
+        port = server.url.rsplit(":", 1)[1]
+        path = os.path.join(self.home, "server.json")
+        cases = [
+            ('{"api": {"host": "127.0.0.1", "port": %s}}' % port, f"http://127.0.0.1:{port}"),
+            ('{"api": {"host": "0.0.0.0", "port": %s}}' % port, f"http://localhost:{port}"),
+            ('{"api": {"host": "0.0.0.0 ", "port": 1}}', "http://0.0.0.0 :1"),
+            ('{"api": ["0.0.0.0.0"]}', "http://0.0.0.0.0:3700"),
+            ('{"api": {"port": 1, "port": 2}}', "http://localhost:3700"),
+        ]
+        for config, shown in cases:
+            with self.subTest(config=config):
+                with open(path, "w") as f:
+                    f.write(config)
+                proc = self.run_shell("--config-file", path)
+                self.assertIn("  Сервер: " + shown + "\n", proc.stdout.decode())
+
+    def test_default_search_and_explicit_server(self):
+        proc = self.run_shell()
+        self.assertIn("  Сервер: http://localhost:3700\n", proc.stdout.decode())
+        user_file = os.path.join(self.config_home, "tirel-zun", "zunserver.json")
+        os.makedirs(os.path.dirname(user_file), exist_ok=True)
+        with open(user_file, "w") as f:
+            f.write('{"api": {"host": "10.1.2.3", "port": 1}}')
+        proc = self.run_shell(env=self.env(XDG_CONFIG_HOME="relative", HOME=self.home))
+        self.assertIn("  Сервер: http://localhost:3700\n", proc.stdout.decode())
+        proc = self.run_shell()
+        self.assertIn("  Сервер: http://10.1.2.3:1\n", proc.stdout.decode())
+        proc = self.run_shell("-s", "http://127.0.0.1:9", "-c", "/nonexistent/file.json")
+        self.assertIn("  Сервер: http://127.0.0.1:9\n", proc.stdout.decode())
+
+    def test_prompt_colour_follows_the_token_check(self):
+        for status, colour in ((200, "32"), (401, "33")):
+            with self.subTest(status=status):
+                server = self.start_standin(("GET", "/api/status", STATUS),
+                                            ("GET", "/api/auth/me", Reply(status, "{}")))
+                self.save_settings('{"auth_token": "t"}')
+                child = self.spawn("--server", server.url)
+                child.expect_exact("\x1b[1;" + colour + "mzun>")
+                child.sendline("exit")
+                child.expect_exact("Выход.")
+                child.expect(pexpect_eof())
+                child.close()
+                self.assertEqual(child.exitstatus, 0)
+
+
+def pexpect_eof():
+    import pexpect
+    return pexpect.EOF
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,121 @@
+#include "core/settings.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace zun::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zun-settings-XXXXXX";
+    root_ = mkdtemp(pattern);
+    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string path() const { return root_ + "/tirel-zun/shell.json"; }
+  void write(const std::string& text) {
+    fs::create_directories(root_ + "/tirel-zun");
+    std::ofstream(path(), std::ios::binary) << text;
+  }
+  std::string read() const {
+    std::ifstream in(path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::string root_;
+};
+
+TEST_F(Settings, PathUnderTheConfigurationDirectory) {
+  EXPECT_EQ(shell_config_path(), path());
+}
+
+TEST_F(Settings, TextIsIndentedWithBothKeys) {
+  EXPECT_EQ(shell_config_text({}), "{\n  \"auth_token\": null,\n  \"username\": null\n}");
+  EXPECT_EQ(shell_config_text({"a\"b\\c\n", "Оператор"}),
+            "{\n  \"auth_token\": \"a\\\"b\\\\c\\n\",\n  \"username\": \"Оператор\"\n}");
+}
+
+TEST_F(Settings, LoadReadsWhatItCanAndNothingElse) {
+  struct Case {
+    std::string text;
+    ShellConfig expected;
+  };
+  const std::vector<Case> cases = {
+      {R"({"auth_token":"t","username":"u"})", {"t", "u"}},
+      {R"({"username":"u","other":[1,{"x":null}]})", {std::nullopt, "u"}},
+      {R"({"auth_token":null})", {}},
+      {"[]", {}},
+      {"{}", {}},
+      {R"(["t"])", {"t", std::nullopt}},
+      {R"(["t","u","v"])", {}},
+      {R"({"auth_token":"a","auth_token":"b"})", {}},
+      {R"({"auth_token":5})", {}},
+      {R"({"auth_token":"t"} x)", {}},
+      {"\xEF\xBB\xBF{\"auth_token\":\"t\"}", {}},
+      {"{\"auth_token\":\"\xff\"}", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    write(c.text);
+    EXPECT_EQ(load_shell_config(), c.expected) << c.text;
+  }
+  fs::remove(path());
+  EXPECT_EQ(load_shell_config(), ShellConfig{});
+}
+
+TEST_F(Settings, SaveCreatesTheDirectoryAndAPrivateFile) {
+  save_shell_config({"tok", "op"});
+  EXPECT_EQ(read(), "{\n  \"auth_token\": \"tok\",\n  \"username\": \"op\"\n}");
+  struct stat st;
+  ASSERT_EQ(stat(path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(load_shell_config(), (ShellConfig{"tok", "op"}));
+}
+
+TEST_F(Settings, SaveReplacesAWiderFileAndLeavesNoTemporaryBehind) {
+  write("old");
+  chmod(path().c_str(), 0644);
+  save_shell_config({std::nullopt, "op"});
+  struct stat st;
+  ASSERT_EQ(stat(path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(read(), "{\n  \"auth_token\": null,\n  \"username\": \"op\"\n}");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root_ + "/tirel-zun"))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"shell.json"});
+}
+
+TEST_F(Settings, FailedSaveIsSilentAndKeepsTheFile) {
+  write("{\"auth_token\":\"keep\"}");
+  chmod((root_ + "/tirel-zun").c_str(), 0500);
+  if (access((root_ + "/tirel-zun").c_str(), W_OK) == 0) {
+    chmod((root_ + "/tirel-zun").c_str(), 0700);
+    GTEST_SKIP() << "running with rights that ignore directory permissions";
+  }
+  save_shell_config({"new", std::nullopt});
+  chmod((root_ + "/tirel-zun").c_str(), 0700);
+  EXPECT_EQ(read(), "{\"auth_token\":\"keep\"}");
+}
+
+TEST_F(Settings, SaveWhoseDirectoryCannotBeMadeIsSilent) {
+  std::ofstream(root_ + "/tirel-zun") << "a file where the directory should be";
+  save_shell_config({"x", "y"});
+  EXPECT_EQ(load_shell_config(), ShellConfig{});
+}
+
+}  // namespace
+}  // namespace zun::core
