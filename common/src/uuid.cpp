@@ -26,11 +26,15 @@ bool parse_simple(std::string_view s, Uuid& out) {
 
 bool parse_hyphenated(std::string_view s, Uuid& out) {
   if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return false;
-  std::string simple;
-  simple.reserve(32);
-  for (std::size_t i = 0; i < 36; ++i)
-    if (i != 8 && i != 13 && i != 18 && i != 23) simple += s[i];
-  return parse_simple(simple, out);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (at == 8 || at == 13 || at == 18 || at == 23) ++at;
+    int hi = hex_value(s[at]), lo = hex_value(s[at + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
+    at += 2;
+  }
+  return true;
 }
 
 // Why a text that is none of the four forms failed, found as the uuid library

@@ -79,7 +79,11 @@ TEST(Writer, RecordsAreCompactInDeclarationOrderWithNullForAbsent) {
   b.ports = {1, 502};
   b.ratio = std::nan("");
   b.metadata.set("b", Value(Object{}));
-  b.metadata.set("a", Value(Value::Array{Value(1.5), Value(nullptr), Value(int64_t{-3})}));
+  Value::Array items;
+  items.emplace_back(1.5);
+  items.emplace_back(nullptr);
+  items.emplace_back(int64_t{-3});
+  b.metadata.set("a", Value(std::move(items)));
   EXPECT_EQ(to_json(b),
             R"({"name":"Счётчик \"1\"\n","display_name":"x","ports":[1,502],"ratio":null,)"
             R"("metadata":{"b":{},"a":[1.5,null,-3]}})");

@@ -78,9 +78,10 @@ ReadError Reader::error() const {
   if (state_ != ErrorState::placed) return e;
   uint32_t line = 1;
   std::size_t line_start = 0;
-  for (const char* p = data_;
-       (p = static_cast<const char*>(std::memchr(p, '\n', data_ + error_pos_ - p))) != nullptr;
-       ++p) {
+  const char* end = data_ + error_pos_;
+  for (const char* p = data_; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
     ++line;
     line_start = static_cast<std::size_t>(p - data_) + 1;
   }
