@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "admin/role_command.h"
+#include "admin/user_command.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/unicode.h"
@@ -21,9 +23,9 @@ const CommandRow kCommands[] = {
     {"add-device", "", SessionHandler{nullptr}},                  // add-device wizard
     {"add-object", "", SessionHandler{nullptr}},                  // add-object wizard
     {"journal", "log", SessionWordsHandler{nullptr}},             // journal
-    {"user", "", SessionWordsHandler{nullptr}},                   // run_user_command
-    {"role", "", SessionWordsHandler{nullptr}},                   // run_role_command
-    {"bootstrap-admin", "", WordsHandler{nullptr}},               // run_bootstrap_admin
+    {"user", "", SessionWordsHandler{admin::run_user_command}},
+    {"role", "", SessionWordsHandler{admin::run_role_command}},
+    {"bootstrap-admin", "", WordsHandler{nullptr}},  // run_bootstrap_admin
 };
 
 struct Invocation {

@@ -1,0 +1,44 @@
+#include "admin/permission_picker.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "admin/request_steps.h"
+#include "term/menu.h"
+#include "zun/records/permission_json.h"
+
+namespace zun::admin {
+
+std::optional<std::vector<records::Permission>> pick_permissions(
+    core::ShellSession& session, std::span<const records::Permission> current) {
+  auto reply = send_quietly(core::api_get(session, "/api/permissions"));
+  if (!reply) return std::nullopt;
+  auto catalogue = decode_quietly(*reply, records::decode_permissions_response);
+  if (!catalogue) return std::nullopt;
+
+  term::MultiSelectMenu menu;
+  menu.prompt = "Permissions (Space — выбрать, Enter — подтвердить)";
+  std::vector<records::Permission> keys;
+  for (const records::PermissionGroup& group : catalogue->groups) {
+    for (const records::PermissionInfo& info : group.permissions) {
+      std::string item = "[" + group.category + "] ";
+      records::format_permission(info.key, item);
+      item += " — ";
+      item += info.description;
+      menu.items.push_back(std::move(item));
+      menu.checked.push_back(std::ranges::find(current, info.key) != current.end());
+      keys.push_back(info.key);
+    }
+  }
+  // An empty catalogue is refused by the menu itself before anything is drawn.
+  auto chosen = term::multi_select(menu);
+  if (!chosen || !*chosen) return std::nullopt;
+
+  std::vector<records::Permission> result;
+  result.reserve((*chosen)->size());
+  for (std::size_t index : **chosen) result.push_back(keys[index]);
+  return result;
+}
+
+}  // namespace zun::admin

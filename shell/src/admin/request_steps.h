@@ -1,0 +1,56 @@
+// The steps every administration request goes through once it is built: send it, judge
+// the status, decode the body. Two flavours: the sub-commands' own requests report each
+// failure in one line, while the lookups, the role menu and the permission picker stay
+// silent about everything but a failed status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/http.h"
+
+namespace zun::admin {
+
+// A request body written by one of the records' JSON writers.
+template <class Body>
+std::string encoded(void (*write)(const Body&, std::string&), const Body& body) {
+  std::string out;
+  write(body, out);
+  return out;
+}
+
+// A 2xx reply. A transport failure prints "  Ошибка соединения: <err>", a failed status
+// the line of print_http_error; both give none.
+std::optional<core::HttpReply> send_reporting(core::HttpRequest request);
+
+// A 2xx reply. A transport failure gives none without a word, a failed status the line
+// of print_http_error and none.
+std::optional<core::HttpReply> send_quietly(core::HttpRequest request);
+
+// "  Ошибка парсинга: <err>" on standard error.
+void print_parse_error(const core::HttpError& error);
+
+// The body read as a record; a body that cannot be read or decoded prints the parse
+// error line and gives none.
+template <core::BodyDecoder F>
+auto decode_reporting(const core::HttpReply& reply, F&& decode)
+    -> std::optional<typename decltype(reply.json(decode))::value_type> {
+  auto decoded = reply.json(std::forward<F>(decode));
+  if (!decoded) {
+    print_parse_error(decoded.error());
+    return std::nullopt;
+  }
+  return std::move(*decoded);
+}
+
+// The same without the line.
+template <core::BodyDecoder F>
+auto decode_quietly(const core::HttpReply& reply, F&& decode)
+    -> std::optional<typename decltype(reply.json(decode))::value_type> {
+  auto decoded = reply.json(std::forward<F>(decode));
+  if (!decoded) return std::nullopt;
+  return std::move(*decoded);
+}
+
+}  // namespace zun::admin

@@ -1,0 +1,227 @@
+#include "admin/role_command.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "admin/lookups.h"
+#include "admin/permission_picker.h"
+#include "admin/request_steps.h"
+#include "core/rest_api.h"
+#include "term/input.h"
+#include "term/menu.h"
+#include "term/print.h"
+#include "term/style.h"
+#include "zun/records/auth.h"
+#include "zun/records/requests.h"
+#include "zun/unicode.h"
+
+namespace zun::admin {
+namespace {
+
+using term::Line;
+using term::styled;
+using Words = std::span<const std::string_view>;
+
+constexpr std::array<std::string_view, records::kPermissionCount> kPermissionLabels = {
+    "Просмотр приборов",
+    "Создание приборов",
+    "Изменение приборов",
+    "Удаление приборов",
+    "Импорт приборов из XLS",
+    "Просмотр объектов",
+    "Создание объектов",
+    "Изменение объектов",
+    "Удаление объектов",
+    "Просмотр правил опроса",
+    "Создание правил",
+    "Изменение правил",
+    "Удаление правил",
+    "Запуск правил вручную",
+    "Управление планировщиком (старт/стоп)",
+    "Просмотр показаний",
+    "Экспорт показаний",
+    "Просмотр архивов",
+    "Удаление архивов",
+    "Просмотр пользователей",
+    "Управление пользователями",
+    "Просмотр ролей",
+    "Управление ролями",
+    "Просмотр журнала событий",
+    "Просмотр конфигурации сервера",
+    "Изменение конфигурации сервера",
+};
+
+// An empty piece is left out rather than written as a bare pair of escape sequences.
+Line& append_styled(Line& line, term::Styled piece) {
+  if (!piece.text.empty()) line << piece;
+  return line;
+}
+
+void print_usage_line(std::string_view usage) {
+  term::err_line(Line() << "  " << styled(usage).red());
+}
+
+void print_refusal(std::string_view text) {
+  term::err_line(Line() << "  " << styled(text).red());
+}
+
+void list_roles(core::ShellSession& session) {
+  auto reply = send_reporting(core::api_get(session, "/api/roles"));
+  if (!reply) return;
+  auto roles = decode_reporting(*reply, records::decode_role_list);
+  if (!roles) return;
+
+  term::out_line();
+  term::out_line(Line() << "  " << styled("Роли:").bold());
+  if (roles->empty()) term::out_line(Line() << "    " << styled("Нет ролей").dim());
+  for (const records::Role& role : *roles) {
+    Line line;
+    line << "    " << styled(role.name).cyan().bold() << " ";
+    if (role.is_system) line << styled("[system]").magenta();
+    line << "  " << styled(std::to_string(role.permissions.size())).yellow() << " permissions  ";
+    append_styled(line, styled(role.description.value_or("")).dim());
+    term::out_line(line);
+  }
+  term::out_line();
+}
+
+void show_role(core::ShellSession& session, Words args) {
+  if (args.empty()) return print_usage_line("Использование: role show <name>");
+  const std::optional<records::Role> role = find_role_by_name(session, args[0]);
+  if (!role) return;
+
+  term::out_line();
+  term::out_line(Line() << "  " << styled("Роль:").bold() << " "
+                        << styled(role->name).cyan().bold());
+  if (role->is_system)
+    term::out_line(Line() << "  " << styled("[системная — нельзя редактировать]").magenta());
+  if (role->description) {
+    Line line;
+    line << "  " << styled("Описание:").dim() << " " << *role->description;
+    term::out_line(line);
+  }
+  term::out_line(Line() << "  " << styled("Permissions:").dim() << " "
+                        << styled(std::to_string(role->permissions.size())).yellow());
+  for (records::Permission permission : role->permissions) {
+    std::string key;
+    records::format_permission(permission, key);
+    term::out_line(Line() << "    " << styled(key).green() << "  "
+                          << styled(permission_label(permission)).dim());
+  }
+  term::out_line();
+}
+
+void print_role_saved(std::string_view verb, const records::Role& role) {
+  term::out_line(Line() << "  " << styled("✓").green() << " " << verb << " "
+                        << styled(role.name).cyan() << " ("
+                        << std::to_string(role.permissions.size()) << " permissions)");
+}
+
+void create_role(core::ShellSession& session, Words args) {
+  std::string name;
+  if (!args.empty()) {
+    name = std::string(args[0]);
+  } else {
+    auto answer = term::input_text({.prompt = "Имя роли", .allow_empty = false});
+    if (!answer || !*answer) return;
+    name = std::move(**answer);
+  }
+  std::string description;
+  if (auto answer =
+          term::input_text({.prompt = "Описание (Enter — пропустить)", .allow_empty = true});
+      answer && *answer) {
+    description = std::move(**answer);
+  }
+  auto permissions = pick_permissions(session, {});
+  if (!permissions) return;
+
+  records::CreateRoleRequest body{
+      .name = std::move(name),
+      .description = unicode::trim(description).empty()
+                         ? std::nullopt
+                         : std::optional<std::string>(std::move(description)),
+      .permissions = std::move(*permissions),
+  };
+  auto reply = send_reporting(core::api_post(session, "/api/roles")
+                                  .json_body(encoded(records::encode_create_role_request, body)));
+  if (!reply) return;
+  auto role = decode_reporting(*reply, records::decode_role);
+  if (!role) return;
+  print_role_saved("Создана роль", *role);
+}
+
+void edit_role(core::ShellSession& session, Words args) {
+  if (args.empty()) return print_usage_line("Использование: role edit <name>");
+  const std::optional<records::Role> found = find_role_by_name(session, args[0]);
+  if (!found) return;
+  if (found->is_system) return print_refusal("Системную роль нельзя редактировать");
+  auto permissions = pick_permissions(session, found->permissions);
+  if (!permissions) return;
+
+  records::UpdateRoleRequest body{
+      .name = std::nullopt, .description = std::nullopt, .permissions = std::move(*permissions)};
+  auto reply = send_reporting(core::api_patch(session, core::rest::role_path(found->id))
+                                  .json_body(encoded(records::encode_update_role_request, body)));
+  if (!reply) return;
+  auto role = decode_reporting(*reply, records::decode_role);
+  if (!role) return;
+  print_role_saved("Обновлена роль", *role);
+}
+
+void delete_role(core::ShellSession& session, Words args) {
+  if (args.empty()) return print_usage_line("Использование: role delete <name>");
+  const std::string_view name = args[0];
+  const std::optional<records::Role> found = find_role_by_name(session, name);
+  if (!found) return;
+  if (found->is_system) return print_refusal("Системную роль нельзя удалить");
+
+  std::string prompt = "Удалить роль ";
+  prompt += name;
+  prompt += "? У всех пользователей с этой ролью права будут сняты.";
+  auto answer = term::confirm({.prompt = std::move(prompt), .default_yes = false});
+  if (!answer || !*answer || !**answer) return;
+
+  if (!send_reporting(core::api_delete(session, core::rest::role_path(found->id)))) return;
+  term::out_line(Line() << "  " << styled("✓").green() << " Удалена роль " << styled(name).cyan());
+}
+
+}  // namespace
+
+std::string_view permission_label(records::Permission permission) {
+  return kPermissionLabels[static_cast<std::size_t>(permission)];
+}
+
+void print_role_usage() {
+  using term::out_line;
+  out_line();
+  out_line(Line() << "  " << styled("role").bold() << " " << styled("<команда> [args]").dim());
+  out_line();
+  out_line(Line() << "  " << styled("Команды:").bold());
+  out_line(Line() << "    " << styled("list").cyan() << "                  — список ролей");
+  out_line(Line() << "    " << styled("show").cyan() << " " << styled("<name>").dim()
+                  << "      — детали роли");
+  out_line(Line() << "    " << styled("create").cyan() << " " << styled("<name>").dim()
+                  << "    — создать");
+  out_line(Line() << "    " << styled("edit").cyan() << " " << styled("<name>").dim()
+                  << "      — редактировать permissions");
+  out_line(Line() << "    " << styled("delete").cyan() << " " << styled("<name>").dim()
+                  << "    — удалить");
+  out_line();
+}
+
+void run_role_command(core::ShellSession& session, Words words) {
+  if (words.empty()) return print_role_usage();
+  const std::string_view sub = words[0];
+  const Words args = words.subspan(1);
+  if (sub == "list" || sub == "ls") return list_roles(session);
+  if (sub == "show") return show_role(session, args);
+  if (sub == "create" || sub == "add") return create_role(session, args);
+  if (sub == "edit") return edit_role(session, args);
+  if (sub == "delete" || sub == "rm") return delete_role(session, args);
+  print_role_usage();
+}
+
+}  // namespace zun::admin

@@ -1,0 +1,195 @@
+#include "admin/user_command.h"
+
+#include <utility>
+#include <vector>
+
+#include "admin/lookups.h"
+#include "admin/request_steps.h"
+#include "core/rest_api.h"
+#include "term/input.h"
+#include "term/menu.h"
+#include "term/print.h"
+#include "term/style.h"
+#include "zun/records/auth.h"
+#include "zun/records/requests.h"
+#include "zun/unicode.h"
+
+namespace zun::admin {
+namespace {
+
+using term::Line;
+using term::styled;
+using Words = std::span<const std::string_view>;
+
+constexpr std::string_view kDash = "—";
+
+void print_usage_line(std::string_view usage) {
+  term::err_line(Line() << "  " << styled(usage).red());
+}
+
+term::HiddenInput password_input(std::string prompt) {
+  return {.prompt = std::move(prompt),
+          .confirm_prompt = "Подтвердите",
+          .mismatch_message = "Пароли не совпадают",
+          .allow_empty = false};
+}
+
+void list_users(core::ShellSession& session) {
+  auto reply = send_reporting(core::api_get(session, "/api/users"));
+  if (!reply) return;
+  auto list = decode_reporting(*reply, records::decode_user_list_response);
+  if (!list) return;
+
+  term::out_line();
+  term::out_line(Line() << "  " << styled("Пользователи:").bold()
+                        << " (всего: " << styled(std::to_string(list->total)).cyan() << ")");
+  if (list->users.empty()) term::out_line(Line() << "  " << styled("Нет пользователей").dim());
+  for (const records::UserSummary& user : list->users) {
+    std::string role = "[";
+    role += user.role_name ? std::string_view(*user.role_name) : kDash;
+    role += "]";
+    term::out_line(Line() << "    " << styled(user.username).bold().cyan() << "  "
+                          << styled(role).magenta() << "  "
+                          << styled(user.display_name.value_or(std::string(kDash))).dim() << "  "
+                          << styled(user.id).dim());
+  }
+  term::out_line();
+}
+
+void create_user(core::ShellSession& session) {
+  auto username = term::input_text({.prompt = "Username", .allow_empty = false});
+  if (!username || !*username) return;
+  std::string display_name;
+  if (auto answer =
+          term::input_text({.prompt = "Display name (Enter — пропустить)", .allow_empty = true});
+      answer && *answer) {
+    display_name = std::move(**answer);
+  }
+  auto password = term::input_hidden(password_input("Пароль (мин. 6)"));
+  if (!password || !*password) return;
+  std::optional<std::string> role_id = choose_role_id(session);
+
+  records::CreateUserRequest body{
+      .username = std::move(**username),
+      .password = std::move(**password),
+      .display_name = unicode::trim(display_name).empty()
+                          ? std::nullopt
+                          : std::optional<std::string>(std::move(display_name)),
+      .role_id = std::move(role_id),
+  };
+  auto reply = send_reporting(core::api_post(session, "/api/users")
+                                  .json_body(encoded(records::encode_create_user_request, body)));
+  if (!reply) return;
+  auto user = decode_reporting(*reply, records::decode_user_summary);
+  if (!user) return;
+  term::out_line(Line() << "  " << styled("✓").green() << " Создан "
+                        << styled(user->username).cyan() << " (id=" << styled(user->id).dim()
+                        << ")");
+}
+
+void delete_user(core::ShellSession& session, Words args) {
+  if (args.empty()) return print_usage_line("Использование: user delete <username>");
+  const std::string_view username = args[0];
+  const std::optional<records::UserSummary> user = find_user_by_username(session, username);
+  if (!user) return;
+
+  std::string prompt = "Удалить пользователя ";
+  prompt += username;
+  prompt += "?";
+  auto answer = term::confirm({.prompt = std::move(prompt), .default_yes = false});
+  if (!answer || !*answer || !**answer) {
+    term::out_line(Line() << "  " << styled("Отменено").dim());
+    return;
+  }
+  if (!send_reporting(core::api_delete(session, core::rest::user_path(user->id)))) return;
+  term::out_line(Line() << "  " << styled("✓").green() << " Удалён " << styled(username).cyan());
+}
+
+void set_user_role(core::ShellSession& session, Words args) {
+  if (args.size() < 2)
+    return print_usage_line("Использование: user set-role <username> <role|--clear>");
+  const std::optional<records::UserSummary> user = find_user_by_username(session, args[0]);
+  if (!user) return;
+  const std::string_view role_word = args[1];
+  std::optional<std::string> role_id;
+  if (role_word != "-" && role_word != "--clear") {
+    std::optional<records::Role> role = find_role_by_name(session, role_word);
+    if (!role) return;
+    role_id = std::move(role->id);
+  }
+
+  records::SetRoleRequest body{.role_id = std::move(role_id)};
+  auto reply = send_reporting(core::api_put(session, core::rest::user_role_path(user->id))
+                                  .json_body(encoded(records::encode_set_role_request, body)));
+  if (!reply) return;
+  auto updated = decode_reporting(*reply, records::decode_user_summary);
+  if (!updated) return;
+  term::out_line(Line() << "  " << styled("✓").green() << " " << styled(updated->username).cyan()
+                        << " → роль: "
+                        << styled(updated->role_name.value_or(std::string(kDash))).magenta());
+}
+
+void reset_user_password(core::ShellSession& session, Words args) {
+  if (args.empty()) return print_usage_line("Использование: user reset-password <username>");
+  const std::string_view username = args[0];
+  const std::optional<records::UserSummary> user = find_user_by_username(session, username);
+  if (!user) return;
+  auto password = term::input_hidden(password_input("Новый пароль"));
+  if (!password || !*password) return;
+
+  records::UpdateUserRequest body{.display_name = std::nullopt, .password = std::move(**password)};
+  if (!send_reporting(core::api_patch(session, core::rest::user_path(user->id))
+                          .json_body(encoded(records::encode_update_user_request, body))))
+    return;
+  term::out_line(Line() << "  " << styled("✓").green() << " Пароль для " << styled(username).cyan()
+                        << " обновлён");
+}
+
+}  // namespace
+
+std::optional<std::string> choose_role_id(core::ShellSession& session) {
+  auto reply = send_quietly(core::api_get(session, "/api/roles"));
+  if (!reply) return std::nullopt;
+  auto roles = decode_quietly(*reply, records::decode_role_list);
+  if (!roles) return std::nullopt;
+
+  term::SelectMenu menu{.prompt = "Роль", .items = {"(без роли)"}};
+  for (const records::Role& role : *roles)
+    menu.items.push_back(role.is_system ? role.name + " [system]" : role.name);
+  auto chosen = term::select(menu);
+  if (!chosen || !*chosen || **chosen == 0) return std::nullopt;
+  return std::move((*roles)[**chosen - 1].id);
+}
+
+void print_user_usage() {
+  using term::out_line;
+  out_line();
+  out_line(Line() << "  " << styled("user").bold() << " " << styled("<команда> [args]").dim());
+  out_line();
+  out_line(Line() << "  " << styled("Команды:").bold());
+  out_line(Line() << "    " << styled("list").cyan() << std::string(26, ' ')
+                  << "— список пользователей");
+  out_line(Line() << "    " << styled("create").cyan() << std::string(23, ' ')
+                  << "— создать пользователя");
+  out_line(Line() << "    " << styled("delete").cyan() << " " << styled("<username>").dim()
+                  << std::string(13, ' ') << "— удалить");
+  out_line(Line() << "    " << styled("set-role").cyan() << " " << styled("<username>").dim() << " "
+                  << styled("<role|--clear>").dim() << "    — назначить/снять роль");
+  out_line(Line() << "    " << styled("reset-password").cyan() << " " << styled("<username>").dim()
+                  << "    — сбросить пароль");
+  out_line();
+}
+
+void run_user_command(core::ShellSession& session, Words words) {
+  if (words.empty()) return print_user_usage();
+  const std::string_view sub = words[0];
+  const Words args = words.subspan(1);
+  if (sub == "list" || sub == "ls") return list_users(session);
+  if (sub == "create" || sub == "add") return create_user(session);
+  if (sub == "delete" || sub == "rm") return delete_user(session, args);
+  if (sub == "set-role") return set_user_role(session, args);
+  if (sub == "reset-password") return reset_user_password(session, args);
+  print_user_usage();
+}
+
+}  // namespace zun::admin

@@ -1,0 +1,27 @@
+// The `user` command: lists the server's user accounts, creates one (display name and
+// role optional), deletes one after a confirmation, gives a user a role or takes it away,
+// and sets a new password, all over the REST interface. Users and roles are named on the
+// command line and found by name; passwords are only ever read without echo.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/session.h"
+
+namespace zun::admin {
+
+// Runs the sub-command named by the first of `words` (the words after `user`); no word
+// or an unknown one prints the usage page. Prints its own results and errors.
+void run_user_command(core::ShellSession& session, std::span<const std::string_view> words);
+
+// The usage page, on standard output.
+void print_user_usage();
+
+// Offers "(без роли)" and the server's roles in a menu; the chosen role's id, or none
+// for "(без роли)", for a role list that cannot be had and for a menu that fails.
+std::optional<std::string> choose_role_id(core::ShellSession& session);
+
+}  // namespace zun::admin
