@@ -31,5 +31,36 @@ TEST(RestPaths, UserPathsWrapTheSameSegment) {
   EXPECT_EQ(user_role_path("42"), "/api/users/42/role");
 }
 
+TEST(RestRequests, MethodsPathsAndTokens) {
+  EXPECT_EQ(GetStatus::path, "/api/status");
+  EXPECT_FALSE(GetStatus::with_token);
+  EXPECT_EQ(Login::method, HttpMethod::kPost);
+  EXPECT_FALSE(Login::with_token);
+  EXPECT_TRUE(ListDevices::with_token);
+  EXPECT_EQ(ImportDevicesXls::path, "/api/devices/import-xls");
+  EXPECT_EQ(UpdateRole::method, HttpMethod::kPatch);
+  EXPECT_EQ(UpdateRole::path("r/1"), "/api/roles/r%2F1");
+  EXPECT_EQ(DeleteUser::method, HttpMethod::kDelete);
+  EXPECT_EQ(SetUserRole::method, HttpMethod::kPut);
+  EXPECT_EQ(SetUserRole::path("u"), "/api/users/u/role");
+  EXPECT_EQ(UpdateUser::path("u"), "/api/users/u");
+}
+
+TEST(RestRequests, BodiesAndReplies) {
+  EXPECT_EQ(body_of<SetUserRole>({}), R"({"role_id":null})");
+  EXPECT_EQ(body_of<ImportDevices>({}), "[]");
+  records::Facility f;
+  f.name = "n";
+  const std::string one = body_of<CreateFacility>(f);
+  EXPECT_EQ(body_of<ImportFacilities>({f, f}), "[" + one + "," + one + "]");
+
+  const auto status = GetStatus::decode_reply(
+      R"({"version":"1.0","uptime_secs":5,"active_connections":0,"devices_total":2,"devices_online":1})");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->devices_total, 2u);
+  EXPECT_TRUE(ListRoles::decode_reply("[]"));
+  EXPECT_FALSE(ListPermissions::decode_reply("{}"));
+}
+
 }  // namespace
 }  // namespace zun::core::rest

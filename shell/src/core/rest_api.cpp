@@ -32,6 +32,14 @@ void append_path_segment(std::string_view segment, std::string& out) {
   }
 }
 
+void encode_device_batch(const std::vector<records::Device>& devices, std::string& out) {
+  json::encode(out, devices);
+}
+
+void encode_facility_batch(const std::vector<records::Facility>& facilities, std::string& out) {
+  json::encode(out, facilities);
+}
+
 std::string role_path(std::string_view id) {
   return with_segment("/api/roles/", id, "");
 }
