@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "zun/records/device.h"
 
@@ -245,4 +246,42 @@ BENCHMARK(BM_SimdjsonOndemand)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchma
 BENCHMARK(BM_PeakHeapZun)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakHeapNlohmann)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// The console output plus, at the end, the throughput of our decode over each peer's
+// for every body size.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto it = run.counters.find("bytes_per_second");
+      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const char* size : {"1000", "10000", "100000"}) {
+      const double zun = rates_["BM_ZunDecodeDeviceList/" + std::string(size)];
+      const double nl = rates_["BM_NlohmannParse/" + std::string(size)];
+      const double simd = rates_["BM_SimdjsonOndemand/" + std::string(size)];
+      if (zun <= 0 || nl <= 0 || simd <= 0) continue;
+      std::printf("%7s devices: zun/nlohmann %.2fx, simdjson/zun %.2fx\n", size, zun / nl,
+                  simd / zun);
+    }
+  }
+
+ private:
+  std::map<std::string, double> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
