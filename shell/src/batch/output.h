@@ -1,5 +1,5 @@
 // What the three import modes share besides the frame: reading the input file with the
-// system's error text, the lines they print, and the status text of a refused reply.
+// system's error text and the lines they print.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +15,9 @@ namespace zun::batch {
 struct ModeFailed {};
 using ModeResult = std::expected<void, ModeFailed>;
 
-// The whole file as bytes; the error reads "<strerror> (os error <n>)".
+// The whole file as bytes, whatever they hold; the error reads
+// "<strerror> (os error <n>)".
 std::expected<std::string, std::string> read_file_bytes(const std::string& path);
-
-// The same, and the bytes must be UTF-8 ("stream did not contain valid UTF-8").
-std::expected<std::string, std::string> read_utf8_file(const std::string& path);
-
-// "404 Not Found"; "<code> <unknown status code>" for a code without a standard phrase.
-std::string http_status_text(int status);
 
 // "  Ошибка: <text>" on standard error, the prefix red.
 void print_error(std::string_view text);
