@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "batch/mode.h"
 #include "core/cli.h"
 #include "core/http.h"
 #include "core/line_editor.h"
@@ -31,6 +32,7 @@ Status run_shell(int argc, char** argv) {
   std::optional<std::string> token = check_saved_token(client, base_url, saved);
 
   ShellSession session{std::move(base_url), std::move(token), std::move(client)};
+  batch::run_batch_mode(cli, session);
   run_interactive_loop(session, *editor);
   return {};
 }

@@ -1,0 +1,36 @@
+// Turning the records of the JSON import files into the server's `Device` and `Facility`
+// records. The import files come from older tools: their flat device records carry the
+// model label, the device number, the network settings and the address as texts, and
+// everything else travels on in the device's free-form metadata. A record is either
+// converted or skipped with the reason the operator sees.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include "zun/json/value.h"
+#include "zun/records/device.h"
+
+namespace zun::batch {
+
+inline constexpr std::string_view kNotAnObject = "запись не является объектом";
+inline constexpr std::string_view kMissingName = "отсутствует поле name";
+
+// The device type of a model label, compared byte for byte; any other label is `custom`.
+records::DeviceType device_type_for_label(std::string_view label);
+
+// A decimal text within 0..max: digits only, one leading "+" allowed.
+std::optional<std::uint32_t> parse_decimal(std::string_view text, std::uint32_t max);
+
+// The reason a record would be skipped, without converting it; the converters give
+// the same answer, so a first pass can count and list the skipped records cheaply.
+std::optional<std::string_view> device_skip_reason(const json::Value& record);
+std::optional<std::string_view> facility_skip_reason(const json::Value& record);
+
+// Each consumes the record; its values move into the result.
+std::expected<records::Device, std::string_view> convert_device_record(json::Value record);
+std::expected<records::Facility, std::string_view> convert_facility_record(json::Value record);
+
+}  // namespace zun::batch

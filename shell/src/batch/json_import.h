@@ -1,0 +1,43 @@
+// The two JSON import modes: a file holding one JSON array of records is read, each
+// record is converted on the shell's side, and the records are created on the server in
+// batches of 100. A refused or lost batch is reported and the next one is sent; only a
+// refused token or an accepted batch whose reply makes no sense ends the mode early.
+//
+// Large files: the text is walked twice, element by element. The first walk checks the
+// whole array and classifies the records (the skipped list and the total come before
+// anything is sent); the second converts and encodes one batch at a time. Only the text
+// and one batch are ever held, never a tree of the whole file or all converted records.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "batch/output.h"
+#include "core/session.h"
+#include "zun/json/reader.h"
+#include "zun/json/value.h"
+
+namespace zun::batch {
+
+inline constexpr std::size_t kBatchSize = 100;
+
+enum class RecordKind { kDevice, kFacility };
+
+// Reads `text` as one JSON array with only whitespace after it and hands each element
+// to `each` with its position; `each` returns false to stop the walk early.
+std::optional<json::ReadError> walk_array(
+    std::string_view text, const std::function<bool(json::Value&&, std::size_t)>& each);
+
+// The second walk: converts the records of an array already checked by `walk_array`
+// and hands each batch of up to 100 converted records to `send` as a JSON array body.
+// Stops when `send` returns false; false when stopped or when the text does not read.
+bool encode_batches(std::string_view text, RecordKind kind,
+                    const std::function<bool(std::string&& body)>& send);
+
+ModeResult import_device_list(core::ShellSession& session, const std::string& path);
+ModeResult import_facility_list(core::ShellSession& session, const std::string& path);
+
+}  // namespace zun::batch

@@ -1,0 +1,65 @@
+#include "batch/spreadsheet.h"
+
+#include "admin/http_error.h"
+#include "batch/multipart.h"
+#include "term/print.h"
+#include "term/style.h"
+#include "zun/records/status.h"
+
+namespace zun::batch {
+
+ModeResult upload_device_spreadsheet(core::ShellSession& session, const std::string& path) {
+  auto content = read_file_bytes(path);
+  if (!content) {
+    term::err_line("  Не удалось прочитать " + path + ": " + content.error());
+    return std::unexpected(ModeFailed{});
+  }
+  term::out_line(term::Line() << "  " << term::styled("✓").green() << " Файл " << path << " ("
+                              << term::styled(std::to_string(content->size())).cyan() << " байт)");
+
+  std::string boundary = make_boundary(*content);
+  std::string body = build_multipart_body(boundary, multipart_file_name(path), *content);
+  content->clear();
+  content->shrink_to_fit();
+  term::out_line(term::Line() << "  " << term::styled("→").dim() << " Отправка на сервер...");
+
+  auto reply =
+      session.client.request(core::HttpMethod::kPost, session.base_url + "/api/devices/import-xls")
+          .header("Authorization", "Bearer " + session.token.value_or(""))
+          .header("Content-Type", "multipart/form-data; boundary=" + boundary)
+          .body(std::move(body))
+          .send();
+  if (!reply) {
+    print_error(reply.error().text());
+    return std::unexpected(ModeFailed{});
+  }
+  if (reply->status() == 401) {
+    print_token_refused();
+    return std::unexpected(ModeFailed{});
+  }
+  if (!reply->is_success()) {
+    admin::print_failed_reply(reply->status(), reply->text());
+    return std::unexpected(ModeFailed{});
+  }
+  auto summary = reply->json(records::decode_xls_import_response);
+  if (!summary) return std::unexpected(ModeFailed{});
+
+  term::out_line();
+  term::out_line(term::Line() << "  " << term::styled("✓").green() << " Импорт завершён: "
+                              << term::styled(std::to_string(summary->imported)).cyan()
+                              << " приборов импортировано");
+  if (summary->skipped != 0)
+    term::out_line(term::Line() << "  " << term::styled("⚠").yellow() << " Пропущено: "
+                                << term::styled(std::to_string(summary->skipped)).yellow()
+                                << " записей");
+  if (!summary->errors.empty()) {
+    term::out_line(term::Line() << "  " << term::styled("⚠").yellow() << " Ошибки:");
+    print_capped_list(summary->errors.size(), [&](std::size_t i) {
+      term::out_line(term::Line() << "    " << term::styled(std::to_string(i + 1)).dim() << ": "
+                                  << summary->errors[i]);
+    });
+  }
+  return {};
+}
+
+}  // namespace zun::batch

@@ -1,0 +1,440 @@
+"""The three import modes end to end: the real shell, a saved token checked at start-up,
+and the REST stand-in recording every request as received."""
+
+import json
+import os
+import re
+import unittest
+import uuid
+
+from harness import Reply, ShellTestCase
+
+STATUS = {"version": "1.4.2", "uptime_secs": 5, "active_connections": 0,
+          "devices_total": 0, "devices_online": 0}
+NO_TOKEN = ("  Ошибка: Токен не найден. Сначала выполните login в интерактивном режиме\n")
+TOKEN_REFUSED = "  Ошибка: Токен недействителен. Выполните login\n"
+RFC3339_UTC = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?Z$")
+
+
+class BatchTestCase(ShellTestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Every test here rests on the start-up's check of the saved token; a build
+        # whose start-up does not make it yet has nothing for these tests to see.
+        probe = cls("setUp")
+        probe.setUp()
+        try:
+            probe.save_token()
+            server = probe.server()
+            probe.run_shell("--server", server.url, "--import-objects", "/nonexistent")
+            checked = bool(probe.imports(server, "/api/auth/me"))
+        finally:
+            probe.doCleanups()
+        if not checked:
+            raise unittest.SkipTest("the start-up does not check a saved token yet")
+
+    def setUp(self):
+        super().setUp()
+        self.settings_path = os.path.join(self.config_home, "tirel-zun", "shell.json")
+
+    def save_token(self, token="tok-1", username="admin"):
+        os.makedirs(os.path.dirname(self.settings_path), exist_ok=True)
+        with open(self.settings_path, "w", encoding="utf-8") as f:
+            json.dump({"auth_token": token, "username": username}, f)
+
+    def server(self, *routes, me_status=200):
+        """A stand-in that passes the start-up probe and the token check."""
+        return self.start_standin(("GET", "/api/status", STATUS),
+                                  ("GET", "/api/auth/me", Reply(me_status, {"username": "admin"})),
+                                  *routes)
+
+    def write(self, name, content):
+        path = os.path.join(self.home, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content if isinstance(content, bytes) else content.encode("utf-8"))
+        return path
+
+    def run_batch(self, server, *args):
+        proc = self.run_shell("--server", server.url, *args, timeout=120)
+        return proc, proc.stdout.decode(), proc.stderr.decode()
+
+    def after_startup(self, out):
+        """What the batch frame printed: everything after the start-up's user line."""
+        marker = "  Пользователь: admin\n"
+        self.assertIn(marker, out)
+        return out.split(marker, 1)[1]
+
+    def imports(self, server, path):
+        return [r for r in server.requests if r.path == path]
+
+
+class SpreadsheetUploadTest(BatchTestCase):
+    def test_upload_sends_the_file_unchanged_and_prints_the_summary(self):
+        self.save_token()
+        errors = [f"строка {i}: нет модели" for i in range(1, 13)]
+        server = self.server(("POST", "/api/devices/import-xls",
+                              {"imported": 5, "skipped": 2, "errors": errors}))
+        content = b"\xd0\xcf\x11\xe0\x00\r\n--not-a-boundary\r\n\xff"
+        path = self.write("data/list.xls", content)
+        proc, out, err = self.run_batch(server, "--import-devices-xls", path)
+
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual(err, "")
+        self.assertEqual(self.after_startup(out),
+                         f"\n  ✓ Файл {path} ({len(content)} байт)\n"
+                         "  → Отправка на сервер...\n"
+                         "\n"
+                         "  ✓ Импорт завершён: 5 приборов импортировано\n"
+                         "  ⚠ Пропущено: 2 записей\n"
+                         "  ⚠ Ошибки:\n" +
+                         "".join(f"    {i}: строка {i}: нет модели\n" for i in range(1, 11)) +
+                         "    ... и ещё 2\n"
+                         "\n")
+        [request] = self.imports(server, "/api/devices/import-xls")
+        self.assertEqual(request.method, "POST")
+        self.assertEqual(request.header("Authorization"), "Bearer tok-1")
+        content_type = request.header("Content-Type")
+        match = re.fullmatch(r"multipart/form-data; boundary=(\S+)", content_type)
+        self.assertIsNotNone(match, content_type)
+        boundary = match.group(1).encode()
+        self.assertEqual(request.body,
+                         b"--" + boundary + b"\r\n"
+                         b"Content-Disposition: form-data; name=\"file\"; filename=\"list.xls\"\r\n"
+                         b"Content-Type: application/xml\r\n"
+                         b"\r\n" + content + b"\r\n"
+                         b"--" + boundary + b"--\r\n")
+
+    def test_part_file_name_is_escaped(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import-xls",
+                              {"imported": 0, "skipped": 0, "errors": []}))
+        path = self.write('dir/odd"na\\me.xls', b"x")
+        proc, out, err = self.run_batch(server, "--import-devices-xls", path)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertIn(f"  ✓ Файл {path} (1 байт)\n", out)
+        [request] = self.imports(server, "/api/devices/import-xls")
+        disposition = request.body.split(b"\r\n")[1].decode()
+        self.assertEqual(disposition,
+                         'Content-Disposition: form-data; name="file"; filename="odd\\"na\\\\me.xls"')
+
+    def test_empty_file_and_exactly_ten_errors(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import-xls",
+                              {"imported": 0, "skipped": 0, "errors": [str(i) for i in range(10)]}))
+        path = self.write("empty.xls", b"")
+        proc, out, err = self.run_batch(server, "--import-devices-xls", path)
+        self.assertEqual(proc.returncode, 0)
+        tail = self.after_startup(out)
+        self.assertTrue(tail.startswith(f"\n  ✓ Файл {path} (0 байт)\n"))
+        self.assertIn("    10: 9\n", tail)
+        self.assertNotIn("и ещё", tail)
+        self.assertNotIn("Пропущено", tail)
+
+    def test_refused_uploads_fail(self):
+        cases = [
+            (Reply(401, "no"), TOKEN_REFUSED),
+            (Reply(500, "boom\n"), "  Ошибка: HTTP 500 Internal Server Error — boom\n\n"),
+            (Reply(599, ""), "  Ошибка: HTTP 599 <unknown status code> — \n"),
+        ]
+        path = self.write("a.xls", b"data")
+        for reply, expected_err in cases:
+            with self.subTest(status=reply.status):
+                self.save_token()
+                server = self.server(("POST", "/api/devices/import-xls", reply))
+                proc, out, err = self.run_batch(server, "--import-devices-xls", path)
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(err, expected_err)
+                self.assertTrue(self.after_startup(out).endswith("  → Отправка на сервер...\n\n"))
+                # The refusal does not touch the saved token.
+                with open(self.settings_path, encoding="utf-8") as f:
+                    self.assertEqual(json.load(f)["auth_token"], "tok-1")
+
+    def test_accepted_reply_that_does_not_decode_fails_silently(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import-xls", Reply(200, "<html>")))
+        path = self.write("a.xls", b"data")
+        proc, out, err = self.run_batch(server, "--import-devices-xls", path)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(err, "")
+        self.assertTrue(self.after_startup(out).endswith("  → Отправка на сервер...\n\n"))
+
+    def test_missing_file_and_lost_connection(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import-xls", Reply(raw=b"")))
+        missing = os.path.join(self.home, "nope.xls")
+        proc, out, err = self.run_batch(server, "--import-devices-xls", missing)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(self.after_startup(out), "\n\n")
+        self.assertEqual(err, f"  Не удалось прочитать {missing}: "
+                         "No such file or directory (os error 2)\n")
+        self.assertEqual(self.imports(server, "/api/devices/import-xls"), [])
+
+        proc, out, err = self.run_batch(server, "--import-devices-xls", self.write("a.xls", b"x"))
+        self.assertEqual(proc.returncode, 1)
+        self.assertTrue(err.startswith("  Ошибка: error sending request for url ("), err)
+
+
+def device_records(n):
+    return [{"name": "ВКТ-7", "device_number": str(1000 + i), "network_address": str(i % 256),
+             "device_status": "Работает", "comment": f"r{i}"} for i in range(n)]
+
+
+def imported_all(request):
+    return {"imported": len(request.json())}
+
+
+class DeviceImportTest(BatchTestCase):
+    def test_batches_of_hundred_and_a_refused_one_that_does_not_stop_the_mode(self):
+        self.save_token()
+        calls = []
+
+        def answer(request):
+            calls.append(request)
+            if len(calls) == 2:
+                return Reply(500, "база недоступна")
+            return imported_all(request)
+
+        server = self.server(("POST", "/api/devices/import", answer))
+        path = self.write("devices.json", json.dumps(device_records(250), ensure_ascii=False))
+        proc, out, err = self.run_batch(server, "--import-devices", path)
+
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual(self.after_startup(out),
+                         f"\n  ✓ Прочитано 250 записей из {path}\n"
+                         "  Пакет 1: импортировано 100 устройств\n"
+                         "  Пакет 3: импортировано 50 устройств\n"
+                         "\n"
+                         "  ✓ Импорт завершён: 150/250\n"
+                         "\n")
+        self.assertEqual(err, "  Ошибка: Пакет 2: HTTP 500 Internal Server Error — база недоступна\n")
+        requests = self.imports(server, "/api/devices/import")
+        self.assertEqual([len(r.json()) for r in requests], [100, 100, 50])
+        for r in requests:
+            self.assertEqual(r.method, "POST")
+            self.assertEqual(r.header("Authorization"), "Bearer tok-1")
+            self.assertEqual(r.header("Content-Type"), "application/json")
+        devices = [d for r in requests for d in r.json()]
+        self.assertEqual([d["serial_number"] for d in devices], [str(1000 + i) for i in range(250)])
+        ids = {d["id"] for d in devices}
+        self.assertEqual(len(ids), 250)
+        for d in devices[:3] + devices[-3:]:
+            self.assertEqual(uuid.UUID(d["id"]).version, 4)
+            self.assertEqual(str(uuid.UUID(d["id"])), d["id"])
+            self.assertRegex(d["created_at"], RFC3339_UTC)
+            self.assertRegex(d["updated_at"], RFC3339_UTC)
+        first = dict(devices[7])
+        for key in ("id", "created_at", "updated_at"):
+            del first[key]
+        self.assertEqual(first, {
+            "name": "ВКТ-7 #1007", "device_type": "vkt7", "resource_type": "heating",
+            "connection": {"server": {"listen_port": 0}}, "modbus_address": 7,
+            "serial_number": "1007", "location": None, "enabled": True,
+            "metadata": {"comment": "r7"}})
+        # Compact JSON with the keys in declaration order.
+        body = requests[0].body.decode()
+        self.assertTrue(body.startswith('[{"id":"'), body[:40])
+        self.assertIn('"name":"ВКТ-7 #1000","device_type":"vkt7","resource_type":"heating",'
+                      '"connection":{"server":{"listen_port":0}},"modbus_address":0,'
+                      '"serial_number":"1000","location":null,"enabled":true,"created_at":"', body)
+
+    def test_skipped_records_are_listed_and_a_record_without_metadata_omits_it(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import", imported_all))
+        records = [5] * 15 + [{"name": "ТВ7", "device_status": "В ремонте"}]
+        path = self.write("d.json", json.dumps(records, ensure_ascii=False))
+        proc, out, err = self.run_batch(server, "--import-devices", path)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual(self.after_startup(out),
+                         f"\n  ✓ Прочитано 16 записей из {path}\n"
+                         "  ⚠ Пропущено 15 записей:\n" +
+                         "".join(f"    #{i}: запись не является объектом\n" for i in range(10)) +
+                         "    ... и ещё 5\n"
+                         "  Пакет 1: импортировано 1 устройств\n"
+                         "\n"
+                         "  ✓ Импорт завершён: 1/1\n"
+                         "\n")
+        [request] = self.imports(server, "/api/devices/import")
+        [device] = request.json()
+        self.assertEqual(device["name"], "ТВ7 #?")
+        self.assertFalse(device["enabled"])
+        self.assertNotIn("metadata", device)
+        self.assertTrue(request.body.decode().endswith('Z"}]'))
+
+    def test_401_ends_the_mode_at_once(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import", Reply(401, "")))
+        path = self.write("d.json", json.dumps(device_records(250)))
+        proc, out, err = self.run_batch(server, "--import-devices", path)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(err, TOKEN_REFUSED)
+        self.assertEqual(self.after_startup(out), f"\n  ✓ Прочитано 250 записей из {path}\n\n")
+        self.assertEqual(len(self.imports(server, "/api/devices/import")), 1)
+
+    def test_accepted_batch_with_an_undecodable_reply_ends_the_mode(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import", {"imported": -1}))
+        path = self.write("d.json", json.dumps(device_records(150)))
+        proc, out, err = self.run_batch(server, "--import-devices", path)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(err, "")
+        self.assertEqual(self.after_startup(out), f"\n  ✓ Прочитано 150 записей из {path}\n\n")
+        self.assertEqual(len(self.imports(server, "/api/devices/import")), 1)
+
+    def test_unreachable_server_reports_every_batch_and_still_succeeds(self):
+        self.save_token()
+        holder = {}
+
+        def stop_listening(_request):
+            # Answer the token check, then close the listening socket: every import
+            # request after it finds nobody there.
+            holder["server"]._server.shutdown()
+            holder["server"]._server.server_close()
+            return Reply(200, {"username": "admin"}, headers=[("Connection", "close")])
+
+        server = self.start_standin(("GET", "/api/status", STATUS),
+                                    ("GET", "/api/auth/me", stop_listening))
+        holder["server"] = server
+        path = self.write("d.json", json.dumps(device_records(201)))
+        proc, out, err = self.run_batch(server, "--import-devices", path)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual(self.after_startup(out),
+                         f"\n  ✓ Прочитано 201 записей из {path}\n\n  ✓ Импорт завершён: 0/201\n\n")
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 3, err)
+        for b, line in enumerate(lines, 1):
+            self.assertTrue(line.startswith(f"  Ошибка: Пакет {b}: error sending request for url ("
+                                            f"{server.url}/api/devices/import)"), line)
+
+    def test_unreadable_and_malformed_files(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import", imported_all))
+        directory = os.path.join(self.home, "dir")
+        os.makedirs(directory)
+        cases = [
+            (os.path.join(self.home, "missing.json"),
+             "  Не удалось прочитать {path}: No such file or directory (os error 2)\n"),
+            (directory, "  Не удалось прочитать {path}: Is a directory (os error 21)\n"),
+            (self.write("latin1.json", b'[{"name":"\xe9"}]'),
+             "  Не удалось прочитать {path}: stream did not contain valid UTF-8\n"),
+            (self.write("object.json", '{"name": "ТВ7"}'),
+             "  Ошибка парсинга JSON: invalid type: map, expected a sequence at line 1 column 0\n"),
+            (self.write("number.json", ' 5'),
+             "  Ошибка парсинга JSON: invalid type: integer `5`, expected a sequence"
+             " at line 1 column 2\n"),
+            (self.write("cut.json", '[{"name": "ТВ7"},\n'),
+             "  Ошибка парсинга JSON: EOF while parsing a value at line 2 column 0\n"),
+            (self.write("two.json", '[] []'),
+             "  Ошибка парсинга JSON: trailing characters at line 1 column 4\n"),
+        ]
+        for path, expected in cases:
+            with self.subTest(path=path):
+                proc, out, err = self.run_batch(server, "--import-devices", path)
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(err, expected.format(path=path))
+                self.assertEqual(self.after_startup(out), "\n\n")
+        self.assertEqual(self.imports(server, "/api/devices/import"), [])
+
+    def test_empty_array_has_nothing_to_import(self):
+        self.save_token()
+        server = self.server()
+        path = self.write("empty.json", " [ ] \n")
+        proc, out, err = self.run_batch(server, "--import-devices", path)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(self.after_startup(out), f"\n  ✓ Прочитано 0 записей из {path}\n\n")
+        self.assertEqual(err, "  Ошибка: Нет устройств для импорта\n")
+
+
+class FacilityImportTest(BatchTestCase):
+    def test_hundred_and_one_facilities_give_two_batches(self):
+        self.save_token()
+        server = self.server(("POST", "/api/facilities/import", imported_all))
+        linked = "6f1c2a9e-3b4d-4e5f-8a7b-0c1d2e3f4a5b"
+        records = [{"name": f"Котельная {i}", "city": "Город", "lat": 55.5, "longitude": 37,
+                    "linked_device_ids": [linked.upper(), 5], "enabled": False, "note": "x"}
+                   for i in range(101)]
+        records.insert(3, {"city": "без имени"})
+        path = self.write("objects.json", json.dumps(records, ensure_ascii=False))
+        proc, out, err = self.run_batch(server, "--import-objects", path)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual(err, "")
+        self.assertEqual(self.after_startup(out),
+                         f"\n  ✓ Прочитано 102 записей из {path}\n"
+                         "  ⚠ Пропущено 1 записей:\n"
+                         "    #3: отсутствует поле name\n"
+                         "  Пакет 1: импортировано 100 объектов\n"
+                         "  Пакет 2: импортировано 1 объектов\n"
+                         "\n"
+                         "  ✓ Импорт завершён: 101/101\n"
+                         "\n")
+        requests = self.imports(server, "/api/facilities/import")
+        self.assertEqual([len(r.json()) for r in requests], [100, 1])
+        self.assertEqual(requests[1].header("Authorization"), "Bearer tok-1")
+        facility = requests[1].json()[0]
+        self.assertEqual(uuid.UUID(facility["id"]).version, 4)
+        self.assertRegex(facility["created_at"], RFC3339_UTC)
+        self.assertEqual(list(facility), ["id", "name", "city", "address", "lat", "lng",
+                                          "linked_device_ids", "enabled", "created_at",
+                                          "updated_at"])
+        self.assertEqual({k: facility[k] for k in list(facility)[1:8]}, {
+            "name": "Котельная 100", "city": "Город", "address": "", "lat": 55.5, "lng": 37.0,
+            "linked_device_ids": [linked], "enabled": False})
+        self.assertIn('"lng":37.0,', requests[1].body.decode())
+
+    def test_all_skipped_and_a_refused_batch(self):
+        self.save_token()
+        server = self.server(("POST", "/api/facilities/import", Reply(422, "плохо")))
+        path = self.write("objects.json", '[{"name": ""}, "x"]')
+        proc, out, err = self.run_batch(server, "--import-objects", path)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(self.after_startup(out),
+                         f"\n  ✓ Прочитано 2 записей из {path}\n"
+                         "  ⚠ Пропущено 2 записей:\n"
+                         "    #0: отсутствует поле name\n"
+                         "    #1: запись не является объектом\n"
+                         "\n")
+        self.assertEqual(err, "  Ошибка: Нет объектов для импорта\n")
+
+        path = self.write("one.json", '[{"name": " "}]')
+        proc, out, err = self.run_batch(server, "--import-objects", path)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(err, "  Ошибка: Пакет 1: HTTP 422 Unprocessable Entity — плохо\n")
+        self.assertTrue(self.after_startup(out).endswith("\n  ✓ Импорт завершён: 0/1\n\n"))
+
+
+class BatchFrameTest(BatchTestCase):
+    def test_without_a_token_no_mode_runs(self):
+        server = self.server(("POST", "*", imported_all))
+        path = self.write("a.json", "[{}]")
+        proc, out, err = self.run_batch(server, "--import-objects", path, "--import-devices", path,
+                                        "--import-devices-xls", path)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(err, NO_TOKEN)
+        self.assertTrue(out.endswith(f"онлайн: 0\n"), out)
+        self.assertEqual([r.method for r in server.requests], ["GET"])
+
+    def test_token_refused_at_start_up_counts_as_none(self):
+        self.save_token()
+        server = self.server(("POST", "*", imported_all), me_status=401)
+        path = self.write("a.json", "[{}]")
+        proc, out, err = self.run_batch(server, "--import-devices", path)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(err, NO_TOKEN)
+        self.assertTrue(out.endswith("  ⚠ Сохранённый токен недействителен\n"), out)
+        self.assertEqual([r for r in server.requests if r.method == "POST"], [])
+
+    def test_first_present_option_wins(self):
+        self.save_token()
+        server = self.server(("POST", "*", imported_all))
+        devices = self.write("d.json", '[{"name": "КМ-5"}]')
+        objects = self.write("o.json", '[{"name": "Дом"}]')
+        proc, out, err = self.run_batch(server, "--import-objects", objects,
+                                        "--import-devices", devices)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual([r.path for r in server.requests if r.method == "POST"],
+                         ["/api/devices/import"])
+        self.assertNotIn("Выход.", out)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/json_import.h"
+#include "zun/json/value.h"
+
+namespace zun::batch {
+namespace {
+
+std::string nested_arrays(int levels) {
+  return std::string(levels, '[') + std::string(levels, ']');
+}
+
+TEST(WalkArray, NestingLimitCountsTheOuterArray) {
+  std::size_t seen = 0;
+  auto count = [&](json::Value&&, std::size_t) {
+    ++seen;
+    return true;
+  };
+  EXPECT_EQ(walk_array(nested_arrays(127), count), std::nullopt);
+  EXPECT_EQ(seen, 1u);
+  auto error = walk_array(nested_arrays(128), count);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->message, "recursion limit exceeded");
+}
+
+TEST(WalkArray, StopsWhenAsked) {
+  std::vector<std::size_t> positions;
+  auto error = walk_array("[1,2,3,4]", [&](json::Value&&, std::size_t position) {
+    positions.push_back(position);
+    return position < 1;
+  });
+  EXPECT_EQ(error, std::nullopt);
+  EXPECT_EQ(positions, (std::vector<std::size_t>{0, 1}));
+}
+
+// Bodies of the batches, each read back as JSON: the names of their records.
+std::vector<std::vector<std::string>> batch_names(const std::string& text, RecordKind kind,
+                                                  std::size_t stop_after = 0) {
+  std::vector<std::vector<std::string>> batches;
+  bool finished = encode_batches(text, kind, [&](std::string&& body) {
+    json::Reader reader(body);
+    json::Value value;
+    EXPECT_TRUE(json::read_value(reader, value) && reader.expect_end()) << body;
+    std::vector<std::string> names;
+    if (const json::Value::Array* records = value.as_array())
+      for (const json::Value& record : *records)
+        names.push_back(*record.as_object()->find("name")->as_string());
+    batches.push_back(std::move(names));
+    return batches.size() != stop_after;
+  });
+  EXPECT_EQ(finished, stop_after == 0 || batches.size() < stop_after);
+  return batches;
+}
+
+TEST(EncodeBatches, HundredConvertedRecordsPerBatchSkippedOnesLeftOut) {
+  // Facilities: every third record has no name, so batch edges fall between skips.
+  std::string text = "[";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 330; ++i) {
+    if (i) text += ',';
+    if (i % 3 == 2) {
+      text += i % 2 ? "5" : "{\"city\":\"x\"}";
+    } else {
+      text += "{\"name\":\"f" + std::to_string(i) + "\"}";
+      expected.push_back("f" + std::to_string(i));
+    }
+  }
+  text += ",{}]";
+  auto batches = batch_names(text, RecordKind::kFacility);
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(batches[0].size(), 100u);
+  EXPECT_EQ(batches[1].size(), 100u);
+  EXPECT_EQ(batches[2].size(), 20u);
+  std::vector<std::string> all;
+  for (const auto& batch : batches) all.insert(all.end(), batch.begin(), batch.end());
+  EXPECT_EQ(all, expected);
+}
+
+std::string device_list(int n) {
+  std::string text = "[";
+  for (int i = 0; i < n; ++i) text += std::string(i ? "," : "") + "{\"name\":\"КМ-5\"}";
+  return text + "]";
+}
+
+TEST(EncodeBatches, ExactlyOneBatchAndAnEarlyStop) {
+  auto exact = batch_names(device_list(100), RecordKind::kDevice);
+  ASSERT_EQ(exact.size(), 1u);
+  EXPECT_EQ(exact[0].size(), 100u);
+  EXPECT_EQ(exact[0][0], "КМ-5 #?");
+  EXPECT_EQ(batch_names(device_list(201), RecordKind::kDevice).size(), 3u);
+  EXPECT_EQ(batch_names(device_list(250), RecordKind::kDevice, 1).size(), 1u);
+}
+
+}  // namespace
+}  // namespace zun::batch
