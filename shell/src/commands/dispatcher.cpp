@@ -4,6 +4,11 @@
 
 #include "admin/role_command.h"
 #include "admin/user_command.h"
+#include "commands/add_device.h"
+#include "commands/add_object.h"
+#include "commands/journal.h"
+#include "commands/listing.h"
+#include "commands/login.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/unicode.h"
@@ -14,15 +19,15 @@ namespace {
 // The handlers named in the comments are wired in as they are built.
 const CommandRow kCommands[] = {
     {"help", "", PlainHandler{print_help}},
-    {"status", "", SessionHandler{nullptr}},                      // show_status
-    {"devices", "ls", SessionHandler{nullptr}},                   // list_devices
-    {"objects", "", SessionHandler{nullptr}},                     // list_facilities
-    {"schedules", "", SessionHandler{nullptr}},                   // list_schedules
-    {"permissions", "permission", SessionWordsHandler{nullptr}},  // list_permissions
-    {"login", "", SessionHandler{nullptr}},                       // login
-    {"add-device", "", SessionHandler{nullptr}},                  // add-device wizard
-    {"add-object", "", SessionHandler{nullptr}},                  // add-object wizard
-    {"journal", "log", SessionWordsHandler{nullptr}},             // journal
+    {"status", "", SessionHandler{show_status}},
+    {"devices", "ls", SessionHandler{list_devices}},
+    {"objects", "", SessionHandler{list_facilities}},
+    {"schedules", "", SessionHandler{list_schedules}},
+    {"permissions", "permission", SessionWordsHandler{list_permissions}},
+    {"login", "", SessionHandler{run_login}},
+    {"add-device", "", SessionHandler{run_add_device}},
+    {"add-object", "", SessionHandler{run_add_object}},
+    {"journal", "log", SessionWordsHandler{run_journal}},
     {"user", "", SessionWordsHandler{admin::run_user_command}},
     {"role", "", SessionWordsHandler{admin::run_role_command}},
     {"bootstrap-admin", "", WordsHandler{nullptr}},  // run_bootstrap_admin

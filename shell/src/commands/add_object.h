@@ -1,0 +1,13 @@
+// `add-object`: asks for a facility's name, city, address and optional coordinates, lets
+// the operator link devices picked by number from the server's list, and sends one
+// complete facility record with a fresh identifier. Every prompt but the device numbers
+// can be cancelled, which ends the wizard with nothing sent.
+#pragma once
+
+#include "core/session.h"
+
+namespace zun::commands {
+
+void run_add_object(core::ShellSession& session);
+
+}  // namespace zun::commands

@@ -1,0 +1,24 @@
+// The read-only listings: the server's status, its devices, facilities, polling
+// schedules and permission catalogue. Each sends one GET, judges the reply itself and
+// prints either the listing or one failure line; nothing is kept between calls.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "core/session.h"
+#include "term/style.h"
+#include "zun/records/device.h"
+
+namespace zun::commands {
+
+void show_status(core::ShellSession& session);
+void list_devices(core::ShellSession& session);
+void list_facilities(core::ShellSession& session);
+void list_schedules(core::ShellSession& session);
+void list_permissions(core::ShellSession& session, std::span<const std::string_view> words);
+
+// The coloured short name of a metered resource, as the device table shows it.
+term::Styled resource_label(records::ResourceType resource);
+
+}  // namespace zun::commands

@@ -1,0 +1,61 @@
+#include "commands/login.h"
+
+#include <string>
+#include <utility>
+
+#include "admin/http_error.h"
+#include "commands/messages.h"
+#include "commands/prompt.h"
+#include "core/settings.h"
+#include "term/input.h"
+#include "term/print.h"
+#include "term/style.h"
+#include "zun/records/auth.h"
+#include "zun/records/requests.h"
+#include "zun/unicode.h"
+
+namespace zun::commands {
+
+void run_login(core::ShellSession& session) {
+  using term::styled;
+  term::out_line();
+  const std::string username = prompt_line(term::render(styled("Пользователь").bold()));
+  const std::string password_prompt =
+      (term::Line() << "  " << styled("Пароль").bold() << ": ").str();
+  const std::string password(unicode::trim(term::read_hidden_line(password_prompt)));
+  if (username.empty() || password.empty()) {
+    print_refusal("Пустые поля.");
+    return;
+  }
+
+  // Built on the client itself: a login never carries the token it is replacing.
+  std::string body;
+  records::encode_login_request({username, password}, body);
+  auto reply = session.client.request(core::HttpMethod::kPost, session.base_url + "/api/auth/login")
+                   .json_body(std::move(body))
+                   .send();
+  if (!reply) {
+    print_error_line("Ошибка:", reply.error().text());
+    return;
+  }
+  if (!reply->is_success()) {
+    admin::print_failed_reply(reply->status(), reply->text());
+    return;
+  }
+  auto auth = reply->json(records::decode_auth_response);
+  if (!auth) {
+    print_error_line("Ошибка:", auth.error().text());
+    return;
+  }
+
+  session.token = auth->token;
+  core::ShellConfig config = core::load_shell_config();
+  config.auth_token = auth->token;
+  config.username = auth->user.username;
+  core::save_shell_config(config);
+  term::out_line(term::Line() << "  " << styled("✓").green() << " Авторизован как "
+                              << styled(auth->user.username).cyan());
+  term::out_line();
+}
+
+}  // namespace zun::commands

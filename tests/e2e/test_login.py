@@ -1,0 +1,112 @@
+"""login: the request it sends and the session's new token."""
+
+import io
+import json
+import os
+import unittest
+
+from command_case import TOKEN, CommandTestCase, auth_reply, closed_port
+from harness import Reply
+
+AUTH = auth_reply("new-tok", "Оператор")
+PROMPTS = "\n  Пользователь:   Пароль: "
+
+
+class LoginTest(CommandTestCase):
+    def test_success_replaces_the_token(self):
+        server = self.start_standin(("GET", "/api/devices", []))
+        replies = [auth_reply("old-tok"), AUTH]
+        server.route("POST", "/api/auth/login", handler=lambda _r: replies.pop(0))
+        out, err = self.run_commands(server.url, "login", "admin", "pw", "devices",
+                                     "login extra", "  оператор \t", " s3 cret ", "devices")
+        self.assertEqual(out, PROMPTS + "  ✓ Авторизован как admin\n\n  Приборов нет.\n"
+                         + PROMPTS + "  ✓ Авторизован как Оператор\n\n  Приборов нет.\n")
+        self.assertEqual(err, "")
+        first, second = server.requests_to("/api/auth/login")
+        self.assertEqual(second.body, '{"username":"оператор","password":"s3 cret"}'.encode())
+        self.assertEqual(second.header("Content-Type"), "application/json")
+        # A held token never goes with a login.
+        self.assertIsNone(second.header("Authorization"))
+        self.assertEqual([r.header("Authorization") for r in server.requests_to("/api/devices")],
+                         ["Bearer old-tok", "Bearer new-tok"])
+        # The file holds exactly the last token and the reply's user name.
+        with open(self.settings_path(), encoding="utf-8") as f:
+            self.assertEqual(f.read(), '{\n  "auth_token": "new-tok",\n'
+                                       '  "username": "Оператор"\n}')
+        self.assertEqual(os.stat(self.settings_path()).st_mode & 0o777, 0o600)
+
+    def test_failures_keep_the_session(self):
+        server = self.start_standin(("GET", "/api/devices", []))
+        replies = [auth_reply(), Reply(401, ""), Reply(409, "taken\n"),
+                   Reply(200, {"user": AUTH["user"], "expires_at": AUTH["expires_at"]}),
+                   Reply(200, "garbage")]
+        server.route("POST", "/api/auth/login", handler=lambda _r: replies.pop(0))
+        lines = []
+        for _ in range(4):
+            lines += ["login", "admin", "pw"]
+        out, err = self.run_commands(server.url, *lines, "devices", logged_in=True)
+        self.assertEqual(out, PROMPTS * 4 + "  Приборов нет.\n")
+        self.assertEqual(err, "  Ошибка: HTTP 401 Unauthorized — \n"
+                              "  Ошибка: HTTP 409 Conflict — taken\n\n"
+                              "  Ошибка: error decoding response body\n"
+                              "  Ошибка: error decoding response body\n")
+        [listing] = server.requests_to("/api/devices")
+        self.assertEqual(listing.header("Authorization"), "Bearer " + TOKEN)
+        with open(self.settings_path(), encoding="utf-8") as f:
+            self.assertEqual(json.load(f), {"auth_token": TOKEN, "username": "admin"})
+
+    def test_empty_fields_send_nothing(self):
+        server = self.start_standin()
+        out, err = self.run_commands(server.url, "login", "   ", "pw", "login", "admin", "\t")
+        self.assertEqual(out, PROMPTS * 2)
+        self.assertEqual(err, "  Пустые поля.\n" * 2)
+        self.assertEqual(server.requests_to("/api/auth/login"), [])
+        self.assertFalse(os.path.exists(self.settings_path()))
+
+    def test_unwritable_settings_still_log_in(self):
+        server = self.start_standin(("POST", "/api/auth/login", AUTH),
+                                    ("GET", "/api/devices", []))
+        # The settings directory cannot be made: a file stands in its place.
+        with open(os.path.join(self.config_home, "tirel-zun"), "w") as f:
+            f.write("x")
+        out, err = self.run_commands(server.url, "login", "admin", "pw", "devices")
+        self.assertEqual(out, PROMPTS + "  ✓ Авторизован как Оператор\n\n  Приборов нет.\n")
+        self.assertEqual(err, "")
+        [listing] = server.requests_to("/api/devices")
+        self.assertEqual(listing.header("Authorization"), "Bearer new-tok")
+
+    def test_next_run_starts_with_the_saved_token(self):
+        server = self.start_standin(("POST", "/api/auth/login", AUTH),
+                                    ("GET", "/api/devices", []),
+                                    ("GET", "/api/auth/me", AUTH["user"]))
+        self.run_commands(server.url, "login", "admin", "pw")
+        self.run_commands(server.url, "devices")
+        [listing] = server.requests_to("/api/devices")
+        self.assertEqual(listing.header("Authorization"), "Bearer new-tok")
+
+    def test_transport_failure(self):
+        url = "http://127.0.0.1:%d" % closed_port()
+        _, err = self.run_commands(url, "login", "admin", "pw")
+        self.assertEqual(err, f"  Ошибка: error sending request for url ({url}/api/auth/login)\n")
+
+    def test_terminal_hides_password_and_prompt_turns_green(self):
+        server = self.start_standin(("POST", "/api/auth/login", AUTH))
+        child = self.spawn("--server", server.url)
+        child.logfile_read = io.StringIO()
+        child.expect_exact("\x1b[1;33mzun>")
+        child.sendline("login")
+        child.expect_exact("Пользователь")
+        child.sendline("admin")
+        child.expect_exact("Пароль")
+        child.sendline("hunter2")
+        child.expect_exact("Авторизован как")
+        child.expect_exact("\x1b[1;32mzun>")
+        child.sendline("exit")
+        child.expect_exact("Выход.")
+        self.assertNotIn("hunter2", child.logfile_read.getvalue())
+        [req] = server.requests_to("/api/auth/login")
+        self.assertEqual(req.json(), {"username": "admin", "password": "hunter2"})
+
+
+if __name__ == "__main__":
+    unittest.main()
