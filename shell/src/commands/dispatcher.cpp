@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "admin/bootstrap_admin.h"
 #include "admin/role_command.h"
 #include "admin/user_command.h"
 #include "commands/add_device.h"
@@ -30,7 +31,7 @@ const CommandRow kCommands[] = {
     {"journal", "log", SessionWordsHandler{run_journal}},
     {"user", "", SessionWordsHandler{admin::run_user_command}},
     {"role", "", SessionWordsHandler{admin::run_role_command}},
-    {"bootstrap-admin", "", WordsHandler{nullptr}},  // run_bootstrap_admin
+    {"bootstrap-admin", "", WordsHandler{admin::run_bootstrap_admin}},
 };
 
 struct Invocation {
