@@ -239,6 +239,24 @@ class StoredDataTest(BootstrapAdminCase):
         self.assertEqual(user["updated_at"], role["updated_at"])
         self.assertNotIn("insert", self.mongo.command_names())
 
+    def test_only_the_named_parts_are_styled(self):
+        self.mongo.collection("zun", "roles").insert_one(stored_role())
+        self.mongo.collection("zun", "users").insert_one(stored_user())
+        done = self.run_shell(*self.server_args, input=b"bootstrap-admin alice\nbootstrap-admin\n",
+                              env=self.env(CLICOLOR_FORCE="1"), timeout=90)
+        out = done.stdout.decode()
+        for line in ["  \x1b[2mMongoDB:\x1b[0m \x1b[36m%s\x1b[0m\n" % self.mongo.uri,
+                     "  \x1b[2mБаза:\x1b[0m \x1b[36mzun\x1b[0m\n",
+                     "  \x1b[32m•\x1b[0m Роль 'admin' уже существует (10 permissions)\n",
+                     "  \x1b[32m•\x1b[0m Пользователь \x1b[36malice\x1b[0m найден\n",
+                     "\n  \x1b[1;32mГотово!\x1b[0m\n",
+                     "  \x1b[32m•\x1b[0m \x1b[36malice\x1b[0m → роль \x1b[35madmin\x1b[0m "
+                     "(10 permissions)\n",
+                     "  \x1b[2mℹ\x1b[0m перелогиньтесь"]:
+            self.assertIn(line, out)
+        self.assertEqual(done.stderr.decode(),
+                         "  \x1b[31mИспользование: bootstrap-admin <username>\x1b[0m\n")
+
     def test_an_admin_role_that_is_not_the_system_one_gets_a_system_one_beside_it(self):
         self.mongo.collection("zun", "roles").insert_many([
             stored_role(id="plain", is_system=False), {"id": "nosys", "name": "admin"}])
