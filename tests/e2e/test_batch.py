@@ -17,22 +17,6 @@ RFC3339_UTC = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{
 
 
 class BatchTestCase(ShellTestCase):
-    @classmethod
-    def setUpClass(cls):
-        # Every test here rests on the start-up's check of the saved token; a build
-        # whose start-up does not make it yet has nothing for these tests to see.
-        probe = cls("setUp")
-        probe.setUp()
-        try:
-            probe.save_token()
-            server = probe.server()
-            probe.run_shell("--server", server.url, "--import-objects", "/nonexistent")
-            checked = bool(probe.imports(server, "/api/auth/me"))
-        finally:
-            probe.doCleanups()
-        if not checked:
-            raise unittest.SkipTest("the start-up does not check a saved token yet")
-
     def setUp(self):
         super().setUp()
         self.settings_path = os.path.join(self.config_home, "tirel-zun", "shell.json")
@@ -434,6 +418,57 @@ class BatchFrameTest(BatchTestCase):
         self.assertEqual([r.path for r in server.requests if r.method == "POST"],
                          ["/api/devices/import"])
         self.assertNotIn("Выход.", out)
+
+
+def sgr(code, text):
+    return f"\x1b[{code}m{text}\x1b[0m"
+
+
+class StyledOutputTest(BatchTestCase):
+    """The colours of the batch lines, with styles forced on through a pipe."""
+
+    def run_styled(self, server, *args):
+        proc = self.run_shell("--server", server.url, *args, timeout=60,
+                              env=self.env(CLICOLOR_FORCE="1"))
+        return proc, proc.stdout.decode(), proc.stderr.decode()
+
+    def test_json_import_lines(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import", imported_all))
+        path = self.write("d.json", '[5, {"name": "ТВ7"}]')
+        proc, out, err = self.run_styled(server, "--import-devices", path)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertTrue(out.endswith(
+            f"\n  {sgr(32, '✓')} Прочитано {sgr(36, '2')} записей из {path}\n"
+            f"  {sgr(33, '⚠')} Пропущено 1 записей:\n"
+            "    #0: запись не является объектом\n"
+            f"  Пакет {sgr(2, '1')}: импортировано {sgr(36, '1')} устройств\n"
+            "\n"
+            f"  {sgr(32, '✓')} Импорт завершён: {sgr(36, '1')}/{sgr(36, '1')}\n"
+            "\n"), out)
+
+    def test_spreadsheet_lines_and_missing_token(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import-xls",
+                              {"imported": 3, "skipped": 1, "errors": ["плохо"]}))
+        path = self.write("a.xls", b"xy")
+        proc, out, err = self.run_styled(server, "--import-devices-xls", path)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertTrue(out.endswith(
+            f"\n  {sgr(32, '✓')} Файл {path} ({sgr(36, '2')} байт)\n"
+            f"  {sgr(2, '→')} Отправка на сервер...\n"
+            "\n"
+            f"  {sgr(32, '✓')} Импорт завершён: {sgr(36, '3')} приборов импортировано\n"
+            f"  {sgr(33, '⚠')} Пропущено: {sgr(33, '1')} записей\n"
+            f"  {sgr(33, '⚠')} Ошибки:\n"
+            f"    {sgr(2, '1')}: плохо\n"
+            "\n"), out)
+
+        os.remove(self.settings_path)
+        proc, out, err = self.run_styled(server, "--import-devices-xls", path)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(err, f"  {sgr(31, 'Ошибка:')} Токен не найден. Сначала выполните "
+                              f"{sgr(33, 'login')} в интерактивном режиме\n")
 
 
 if __name__ == "__main__":

@@ -9,10 +9,6 @@
 
 namespace zun::batch {
 
-bool batch_mode_requested(const core::Cli& cli) {
-  return cli.import_devices_xls || cli.import_devices || cli.import_objects;
-}
-
 void run_batch_mode(const core::Cli& cli, core::ShellSession& session) {
   using Mode = ModeResult (*)(core::ShellSession&, const std::string&);
   const std::string* path = nullptr;

@@ -8,9 +8,6 @@
 
 namespace zun::batch {
 
-// True when any import option is present, so that `run_batch_mode` will not return.
-bool batch_mode_requested(const core::Cli& cli);
-
 // Returns only when no import option is present; otherwise ends the process: 0 when
 // the import succeeded, 1 when it failed or no token is held.
 void run_batch_mode(const core::Cli& cli, core::ShellSession& session);
