@@ -117,6 +117,9 @@ class Route:
 
 class _Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes; without this, Nagle's algorithm holds
+    # the body back until the client's delayed acknowledgement.
+    disable_nagle_algorithm = True
     server_version = "standin"
     sys_version = ""
 
