@@ -106,6 +106,32 @@ TEST(Strings, Failures) {
   });
 }
 
+// The string scan tests 16 bytes at a time: a stop byte or a non-ASCII byte must be
+// found at every offset against that stride and in the last bytes of the input, in
+// read strings and in skipped ones alike.
+TEST(Strings, StopAndNonAsciiBytesAtEveryOffsetOfTheScan) {
+  for (uint32_t n = 0; n <= 40; ++n) {
+    const std::string run(n, 'a');
+    const std::string q = "\"";
+    EXPECT_EQ(decode<std::string>(q + run + q), run) << n;
+    EXPECT_EQ(decode<std::string>(q + run + "\\n" + run + q), run + "\n" + run) << n;
+    EXPECT_EQ(decode<std::string>(q + run + "Ж" + run + q), run + "Ж" + run) << n;
+    expect_cases<std::string>({
+        {q + run + "\xff" + run + q, "invalid unicode code point", 2 * n + 3},
+        {q + run + "\\t" + run + "\xc3" + q, "invalid unicode code point", 2 * n + 5},
+        {q + run + "\x01b" + q, "control character (\\u0000-\\u001F) found while parsing a string",
+         n + 2},
+        {q + run, "EOF while parsing a string", n + 1},
+    });
+    EXPECT_EQ(decode<Sample>("{\"x\":\"" + run + "\\\"" + run + "\",\"name\":\"b\"}")->name, "b")
+        << n;
+    expect_cases<Sample>({
+        {"{\"x\":\"" + run + "\x01\"}",
+         "control character (\\u0000-\\u001F) found while parsing a string", n + 6},
+    });
+  }
+}
+
 TEST(TypeErrors, FoundTexts) {
   expect_cases<uint8_t>({
       {"null", "invalid type: null, expected u8", 4},

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "zun/json/writer.h"
 #include "zun/unicode.h"
 
@@ -22,6 +26,42 @@ constexpr auto kStringStop = [] {
   t.v['\\'] = true;
   return t;
 }();
+
+// The plain run at `p`: how many of the `n` bytes come before the first stop byte.
+// The bits of the run's bytes are OR-ed into `high`, so that an all-ASCII run can skip
+// the UTF-8 check. Reply bodies are mostly such runs, so where SSE2 is there (always
+// on x86-64) 16 bytes are tested at once; the last few bytes of the input, and other
+// machines, take the byte loop.
+std::size_t plain_run(const char* p, std::size_t n, unsigned char& high) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1f);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // A byte is a control byte when the unsigned minimum with 0x1f leaves it as it is.
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v));
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (stops != 0) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
+      highs &= (1u << k) - 1;  // only the bytes before the stop belong to the run
+      if (highs != 0) high |= 0x80;
+      return i + k;
+    }
+    if (highs != 0) high |= 0x80;
+  }
+#endif
+  for (; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (kStringStop.v[c]) break;
+    high |= c;
+  }
+  return i;
+}
 
 constexpr bool is_digit(int c) {
   return c >= '0' && c <= '9';
@@ -136,12 +176,7 @@ bool Reader::scan_string(std::string& buf, std::string_view& out) {
   ++pos_;  // the opening quotation mark
   std::size_t start = pos_;
   unsigned char high = 0;
-  while (pos_ < size_) {
-    unsigned char c = static_cast<unsigned char>(data_[pos_]);
-    if (kStringStop.v[c]) break;
-    high |= c;
-    ++pos_;
-  }
+  pos_ += plain_run(data_ + pos_, size_ - pos_, high);
   if (pos_ < size_ && data_[pos_] == '"') {
     out = std::string_view(data_ + start, pos_ - start);
     ++pos_;
@@ -176,12 +211,7 @@ bool Reader::scan_string_slow(std::string& buf, unsigned char high) {
       return fail(std::string(kControlInString));
     }
     std::size_t run = pos_;
-    while (pos_ < size_) {
-      unsigned char d = static_cast<unsigned char>(data_[pos_]);
-      if (kStringStop.v[d]) break;
-      high |= d;
-      ++pos_;
-    }
+    pos_ += plain_run(data_ + pos_, size_ - pos_, high);
     buf.append(data_ + run, pos_ - run);
   }
 }
@@ -365,7 +395,8 @@ bool Reader::number_out_of_range_or_zero(std::size_t start, Number& out) {
 bool Reader::skip_string() {
   ++pos_;
   for (;;) {
-    while (pos_ < size_ && !kStringStop.v[static_cast<unsigned char>(data_[pos_])]) ++pos_;
+    unsigned char ignored_high = 0;
+    pos_ += plain_run(data_ + pos_, size_ - pos_, ignored_high);
     if (pos_ >= size_) return fail("EOF while parsing a string");
     char c = data_[pos_];
     if (c == '"') {
