@@ -1,6 +1,8 @@
 #include "zun/unicode.h"
 
 #include <unicode/unistr.h>
+#include <cstdint>
+#include <cstring>
 
 namespace zun::unicode {
 
@@ -11,6 +13,18 @@ bool is_valid_utf8(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       ++i;
+      // Past an ASCII byte more usually follow: skip them 8 at a time.
+      for (uint64_t word; i + 8 <= n; i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if ((word & 0x8080808080808080u) != 0) break;
+      }
+      continue;
+    }
+    // Two-byte sequences (Cyrillic, Latin accents) are most of the non-ASCII text here;
+    // their lead byte range already rules out overlong forms.
+    if (c >= 0xC2 && c <= 0xDF) {
+      if (i + 1 >= n || (static_cast<unsigned char>(s[i + 1]) & 0xC0) != 0x80) return false;
+      i += 2;
       continue;
     }
     std::size_t len;

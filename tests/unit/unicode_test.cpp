@@ -29,6 +29,22 @@ TEST(Unicode, Utf8Validity) {
   EXPECT_EQ(to_utf8_lossy("a\xffб"), "a\uFFFDб");
 }
 
+// ASCII runs are skipped 8 bytes at a time: a bad sequence must be found at every
+// offset against that stride, and a two-byte form cut off by the end of the text.
+TEST(Unicode, Utf8ValidityAfterAsciiRunsOfEveryLength) {
+  for (std::size_t n = 0; n <= 20; ++n) {
+    const std::string run(n, 'a');
+    EXPECT_TRUE(is_valid_utf8(run + "Ж" + run + "✓")) << n;
+    for (const char* bad : {"\xff", "\xc0\xaf", "\xd0",
+                            "\xd0"
+                            "a",
+                            "\xed\xa0\x80", "\x80"}) {
+      EXPECT_FALSE(is_valid_utf8(run + bad)) << n << " " << bad;
+      EXPECT_FALSE(is_valid_utf8(run + bad + run)) << n << " " << bad;
+    }
+  }
+}
+
 TEST(Unicode, CountsCharactersNotBytes) {
   EXPECT_EQ(char_count("Счётчик"), 7u);
   EXPECT_EQ(take_chars("Счётчик", 3), "Счё");
