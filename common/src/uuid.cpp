@@ -2,6 +2,8 @@
 
 #include <uuid/uuid.h>
 
+#include <array>
+
 #include "zun/unicode.h"
 
 namespace zun {
@@ -15,26 +17,41 @@ int hex_value(char c) {
   return -1;
 }
 
-bool parse_simple(std::string_view s, Uuid& out) {
+// Hex digit values, kNotHex for any other byte. A table and one check per UUID
+// instead of a branch per digit: every device and facility in a reply carries one.
+constexpr uint8_t kNotHex = 0xff;
+constexpr auto kHexValue = [] {
+  std::array<uint8_t, 256> t{};
+  t.fill(kNotHex);
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<uint8_t>(c - 'A' + 10);
+  return t;
+}();
+
+// The 16 bytes from the digit pairs starting at `at[i]`; false when any is no hex digit.
+bool parse_pairs(std::string_view s, const std::array<uint8_t, 16>& at, Uuid& out) {
+  uint8_t seen = 0;  // the OR of all digit values: above 15 once any was kNotHex
   for (std::size_t i = 0; i < 16; ++i) {
-    int hi = hex_value(s[2 * i]), lo = hex_value(s[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out.bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
+    const uint8_t hi = kHexValue[static_cast<unsigned char>(s[at[i]])];
+    const uint8_t lo = kHexValue[static_cast<unsigned char>(s[at[i] + 1])];
+    seen |= hi | lo;
+    out.bytes[i] = static_cast<uint8_t>(hi << 4 | lo);
   }
-  return true;
+  return seen <= 15;
+}
+
+bool parse_simple(std::string_view s, Uuid& out) {
+  static constexpr std::array<uint8_t, 16> kAt = {0,  2,  4,  6,  8,  10, 12, 14,
+                                                  16, 18, 20, 22, 24, 26, 28, 30};
+  return parse_pairs(s, kAt, out);
 }
 
 bool parse_hyphenated(std::string_view s, Uuid& out) {
   if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return false;
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < 16; ++i) {
-    if (at == 8 || at == 13 || at == 18 || at == 23) ++at;
-    int hi = hex_value(s[at]), lo = hex_value(s[at + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out.bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
-    at += 2;
-  }
-  return true;
+  static constexpr std::array<uint8_t, 16> kAt = {0,  2,  4,  6,  9,  11, 14, 16,
+                                                  19, 21, 24, 26, 28, 30, 32, 34};
+  return parse_pairs(s, kAt, out);
 }
 
 // Why a text that is none of the four forms failed, found as the uuid library

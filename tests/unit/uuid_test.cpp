@@ -49,6 +49,28 @@ TEST(Uuid, FailureReasons) {
   }
 }
 
+// The digits are read through a table: every digit in either case has its value, and
+// the bytes next to the digit ranges fail at any digit position of both plain forms.
+TEST(Uuid, EveryDigitPositionRejectsTheNeighboursOfTheDigitRanges) {
+  auto u = parse_uuid("01234567-89ab-cdef-ABCD-EF0123456789");
+  ASSERT_TRUE(u.has_value());
+  EXPECT_EQ(u->to_string(), "01234567-89ab-cdef-abcd-ef0123456789");
+  for (std::string text : {std::string(kLower), std::string("67e5504410b1426f9247bb680e5fe0c8")}) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (text[at] == '-') continue;
+      for (char bad : {'/', ':', '@', 'G', '`', 'g'}) {
+        std::string broken = text;
+        broken[at] = bad;
+        auto got = parse_uuid(broken);
+        ASSERT_FALSE(got.has_value()) << broken;
+        EXPECT_EQ(got.error(), "invalid character: found `" + std::string(1, bad) + "` at " +
+                                   std::to_string(at + 1))
+            << broken;
+      }
+    }
+  }
+}
+
 TEST(Uuid, NewV4IsRandomWithVersionAndVariantBits) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
