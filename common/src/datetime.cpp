@@ -185,6 +185,52 @@ void append_padded(std::string& out, unsigned v, int width) {
   out.append(buf, r.ptr);
 }
 
+// The form servers send: YYYY-MM-DDTHH:MM:SS, a fraction of up to nine digits or none,
+// and Z or +HH:MM / -HH:MM. Every reply carries two per record, so this form is read
+// without the lenient scanner; any other text, and any field out of range, is left to
+// the general reader, which gives the same instant or the failure. A four-digit year
+// moved by less than a day stays far inside the representable years, so the check of
+// the UTC year the general reader ends with is not needed here.
+bool parse_common_form(std::string_view s, Instant& out) {
+  if (s.size() < 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':')
+    return false;
+  bool digits_ok = true;
+  auto two = [&](std::size_t at) {
+    const unsigned hi = static_cast<unsigned char>(s[at]) - unsigned{'0'};
+    const unsigned lo = static_cast<unsigned char>(s[at + 1]) - unsigned{'0'};
+    digits_ok = digits_ok && hi <= 9 && lo <= 9;
+    return hi * 10 + lo;
+  };
+  const unsigned year = two(0) * 100 + two(2);
+  const unsigned month = two(5), day = two(8), hour = two(11), minute = two(14), second = two(17);
+  if (!digits_ok || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) ||
+      hour > 23 || minute > 59 || second > 60)
+    return false;
+  std::size_t i = 19;
+  uint32_t nanos = 0;
+  if (s[i] == '.') {
+    const std::size_t first = ++i;
+    for (; i < s.size() && i - first < 9 && s[i] >= '0' && s[i] <= '9'; ++i)
+      nanos = nanos * 10 + static_cast<uint32_t>(s[i] - '0');
+    if (i == first || (i < s.size() && s[i] >= '0' && s[i] <= '9')) return false;
+    for (std::size_t n = i - first; n < 9; ++n) nanos *= 10;
+  }
+  int64_t offset = 0;
+  if (i + 1 == s.size() && s[i] == 'Z') {
+    // UTC
+  } else if (i + 6 == s.size() && (s[i] == '+' || s[i] == '-') && s[i + 3] == ':') {
+    const unsigned oh = two(i + 1), om = two(i + 4);
+    if (!digits_ok || oh > 23 || om > 59) return false;
+    offset = static_cast<int64_t>(oh) * 3600 + om * 60;
+    if (s[i] == '-') offset = -offset;
+  } else {
+    return false;
+  }
+  out = from_civil(CivilTime{year, month, day, hour, minute, second, nanos});
+  out.seconds -= offset;
+  return true;
+}
+
 }  // namespace
 
 Instant Instant::now() {
@@ -226,6 +272,7 @@ Instant from_civil(const CivilTime& c) {
 }
 
 std::expected<Instant, std::string> parse_rfc3339(std::string_view text) {
+  if (Instant t; parse_common_form(text, t)) return t;
   Scan sc{text, {}};
   int64_t year, month, day, hour, minute, second, nanos = 0, offset = 0;
   auto run = [&]() -> bool {

@@ -76,6 +76,50 @@ TEST(Rfc3339, Failures) {
   }
 }
 
+// The form servers send is read by a short path; texts one step away from it (an
+// offset at a bound, ten fraction digits, a lower-case zone, a blank, a day past the
+// month's end) must give what the general reader gives.
+TEST(Rfc3339, TheCommonFormAndItsNeighbours) {
+  struct {
+    std::string_view in;
+    std::string_view out;  // the UTC text, or the failure
+  } cases[] = {
+      {"2024-05-01T10:00:00Z", "2024-05-01T10:00:00Z"},
+      {"2024-05-01T10:00:00.1Z", "2024-05-01T10:00:00.100Z"},
+      {"2024-05-01T10:00:00.123456789Z", "2024-05-01T10:00:00.123456789Z"},
+      {"2024-05-01T10:00:00.1234567891Z", "2024-05-01T10:00:00.123456789Z"},
+      {"2024-05-01T10:00:00.000001+03:00", "2024-05-01T07:00:00.000001Z"},
+      {"2025-01-01T01:00:00+03:00", "2024-12-31T22:00:00Z"},
+      {"2024-05-01T10:00:00-00:00", "2024-05-01T10:00:00Z"},
+      {"2024-05-01T10:00:00+23:59", "2024-04-30T10:01:00Z"},
+      {"2024-05-01T10:00:00-23:59", "2024-05-02T09:59:00Z"},
+      {"2024-05-01T10:00:00+24:00", "input is out of range"},
+      {"2024-05-01T10:00:00+05:60", "input is out of range"},
+      {"2024-05-01T10:00:00+03:0", "premature end of input"},
+      {"2024-05-01T10:00:00+0300", "2024-05-01T07:00:00Z"},
+      {"2024-05-01T10:00:00z", "2024-05-01T10:00:00Z"},
+      {"2024-05-01t10:00:00Z", "2024-05-01T10:00:00Z"},
+      {"2024-05-01T10:00:00Z ", "2024-05-01T10:00:00Z"},
+      {"2024-05-01T10:00:00.Z", "input contains invalid characters"},
+      {"2024-05-01T10:00:00ZZ", "trailing input"},
+      {"2024-12-31T23:59:60Z", "2024-12-31T23:59:60Z"},
+      {"2024-05-01T10:00:61Z", "input is out of range"},
+      {"2024-02-29T00:00:00Z", "2024-02-29T00:00:00Z"},
+      {"2100-02-29T00:00:00Z", "input is out of range"},
+      {"2024-04-31T00:00:00Z", "input is out of range"},
+      {"2024-00-10T00:00:00Z", "input is out of range"},
+      {"2024-05-00T00:00:00Z", "input is out of range"},
+      {"2024-05-01T24:00:00Z", "input is out of range"},
+      {"0000-01-01T00:00:00-23:59", "0000-01-01T23:59:00Z"},
+      {"9999-12-31T23:59:59+23:59", "9999-12-31T00:00:59Z"},
+      {"9999-12-31T23:59:59-23:59", "+10000-01-01T23:58:59Z"},
+  };
+  for (const auto& c : cases) {
+    auto t = parse_rfc3339(c.in);
+    EXPECT_EQ(t ? format_rfc3339(*t) : t.error(), c.out) << c.in;
+  }
+}
+
 TEST(Rfc3339, OffsetGivesTheInstantEarlier) {
   auto local = parse_rfc3339("2024-05-01T15:00:00+05:00");
   auto utc = parse_rfc3339("2024-05-01T10:00:00Z");
