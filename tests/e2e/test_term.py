@@ -370,17 +370,23 @@ class PromptWithDefaultTest(TermTestCase):
         child.send("z" + ENTER)
         child.expect_exact("LOOP: z")
 
-    def test_plain_fallback_without_a_terminal(self):
+    def test_plain_lines_without_an_editing_terminal(self):
+        # No terminal on standard input: no prompt, like the loop's editor; a terminal
+        # that cannot edit: the prompt, then a plain line. End of input cancels in both.
         cases = [
-            ("9999", b"  502 \n", b"  Port [9999]: RESULT: <502>\n"),
-            ("9999", b"\n", b"  Port [9999]: RESULT: <9999>\n"),
-            ("9999", b"", b"  Port [9999]: RESULT: <9999>\n"),
-            ("", b"   \n", b"  Port []: RESULT: <>\n"),
+            ("xterm", "9999", b"  502 \n", b"RESULT: <502>\n"),
+            ("xterm", "9999", b"\n", b"RESULT: <9999>\n"),
+            ("xterm", "9999", b"", b"RESULT: <\\e_CANCEL_>\n"),
+            ("xterm", "", b"   \n", b"RESULT: <>\n"),
+            ("xterm", "9999", b"\xff\n", b"RESULT: <\\e_CANCEL_>\n"),
+            ("dumb", "", b" x\r\n", b"  Port: RESULT: <x>\n"),
+            ("DUMB", "9999", b"", b"  Port [9999]: RESULT: <\\e_CANCEL_>\n"),
         ]
-        for default, given, expected in cases:
-            with self.subTest(default=default, given=given):
+        for term, default, given, expected in cases:
+            with self.subTest(term=term, default=default, given=given):
+                env = dict(self.env(), TERM=term)
                 done = subprocess.run([DRIVER, "prompt-default", "Port", default], input=given,
-                                      capture_output=True, env=self.env(), timeout=10)
+                                      capture_output=True, env=env, timeout=10)
                 self.assertEqual(done.stdout, expected)
 
 

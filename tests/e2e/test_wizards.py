@@ -220,6 +220,14 @@ class AddObjectTest(WizardCase):
                               "  Адрес обязателен.\n")
         self.assertEqual(server.requests_to("/api/facilities"), [])
 
+    def test_input_ending_mid_wizard_cancels(self):
+        server = self.start_standin(("POST", "/api/facilities", Reply(201, "")))
+        self.allow_login(server)
+        out, err = self.logged_in_commands(server.url, "add-object", "a", "b", "c")
+        self.assertEqual(err, "")
+        self.assertTrue(out.endswith("\n\n  Отменено.\n"), out)
+        self.assertEqual(server.requests_to("/api/facilities"), [])
+
     def test_failed_and_unsent_create(self):
         server = self.start_standin(("POST", "/api/facilities", Reply(422, "bad\n")))
         self.allow_login(server)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/line_editor.h"
 #include "term/input.h"
 #include "term/menu.h"
 #include "term/style.h"
@@ -42,14 +43,6 @@ std::string mark_invisible(std::string_view prompt) {
     }
   }
   return out;
-}
-
-bool line_editor_usable() {
-  if (isatty(STDIN_FILENO) != 1) return false;
-  const char* term = std::getenv("TERM");
-  if (term == nullptr) return true;
-  return std::strcmp(term, "dumb") != 0 && std::strcmp(term, "emacs") != 0 &&
-         std::strcmp(term, "cons25") != 0;
 }
 
 bool g_cancelled = false;
@@ -168,11 +161,8 @@ class FreshEditor {
   SavedBinding ctrl_c_;
 };
 
-std::string plain_prompt_with_default(std::string_view label, std::string_view default_value) {
-  std::string prompt =
-      "  " + std::string(label) + " [" + term::render(term::styled(default_value).dim()) + "]: ";
-  (void)term::write_fd(STDOUT_FILENO, prompt);
-  std::string answer = trimmed(term::read_stdin_line());
+std::string answer_or_default(std::string_view line, std::string_view default_value) {
+  std::string answer = trimmed(line);
   return answer.empty() ? std::string(default_value) : answer;
 }
 
@@ -185,14 +175,28 @@ std::string prompt_line(std::string_view label) {
 }
 
 std::string prompt_with_default(std::string_view label, std::string_view default_value) {
-  if (!line_editor_usable()) return plain_prompt_with_default(label, default_value);
   std::string prompt = "  " + std::string(label);
   if (!default_value.empty()) {
     prompt += " [" + term::render(term::styled(default_value).dim()) + "]";
   }
   prompt += ": ";
-  std::string visible = mark_invisible(prompt);
 
+  // The same editor as the interactive loop's, with the same modes: without a terminal
+  // to edit on it reads plain lines, and end of input is a cancel like Ctrl-D.
+  switch (core::LineEditor::decide_mode(isatty(STDIN_FILENO) == 1, std::getenv("TERM"))) {
+    case core::LineEditor::Mode::kEditing:
+      break;
+    case core::LineEditor::Mode::kPlainPrompt:
+      (void)term::write_fd(STDOUT_FILENO, prompt);
+      [[fallthrough]];
+    case core::LineEditor::Mode::kPlain: {
+      auto line = core::read_plain_line(STDIN_FILENO);
+      if (!line) return std::string(PROMPT_CANCEL_MARK);
+      return answer_or_default(*line, default_value);
+    }
+  }
+
+  std::string visible = mark_invisible(prompt);
   char* line = nullptr;
   bool cancelled = false;
   {
@@ -210,9 +214,9 @@ std::string prompt_with_default(std::string_view label, std::string_view default
     (void)term::write_fd(STDOUT_FILENO, "\n");
     return std::string(PROMPT_CANCEL_MARK);
   }
-  std::string answer = trimmed(line);
+  std::string answer = answer_or_default(line, default_value);
   std::free(line);
-  return answer.empty() ? std::string(default_value) : answer;
+  return answer;
 }
 
 std::string prompt_select(std::string_view label, const std::vector<std::string>& items,

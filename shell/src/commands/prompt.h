@@ -21,8 +21,9 @@ std::string prompt_line(std::string_view label);
 // Reads one answer after "  <label> [<default>]: " (the default dimmed; "  <label>: "
 // without a default) with a fresh line editor that has no history and no completion.
 // Returns the trimmed answer, the default for a blank one, or the mark for Ctrl-C, Ctrl-D
-// on an empty line and any editor failure. Without a terminal on standard input it reads
-// a plain line instead and never returns the mark.
+// on an empty line and any editor failure. Like the loop's editor, it reads plain lines
+// without a prompt when standard input is not a terminal, and with the prompt on a
+// terminal that cannot edit; end of input there is a cancel too.
 std::string prompt_with_default(std::string_view label, std::string_view default_value);
 
 // A cancellable single-choice menu "  <label>" over `items`, starting on the first item
