@@ -6,6 +6,7 @@ returned as "RESULT: ...", "CANCELLED" or "ERROR: ...".
 
 import os
 import re
+import resource
 import signal
 import subprocess
 import termios
@@ -21,6 +22,10 @@ DRIVER = os.environ.get("ZUN_TERM_DRIVER") or os.path.join(
 UP, DOWN, HOME, END = "\x1b[A", "\x1b[B", "\x1b[H", "\x1b[F"
 ENTER, ESC, CTRL_C, CTRL_D, BACKSPACE = "\r", "\x1b", "\x03", "\x04", "\x7f"
 MARK = r"\e_CANCEL_"  # how the driver shows the cancel mark
+
+
+def no_core_files():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 class TermTestCase(ShellTestCase):
@@ -292,10 +297,17 @@ class CtrlCSignalTest(TermTestCase):
 
 class OtherSignalTest(TermTestCase):
     def test_terminal_restored_when_killed(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            with self.subTest(signal=sig.name):
-                child = self.spawn("select", "Pick", "0", "1", "key", "a", "b")
-                child.expect_exact("b")
+        # SIGABRT is also how an uncaught exception ends the process.
+        widgets = [(["select", "Pick", "0", "1", "key", "a", "b"], "b"),
+                   (["hidden", "Пароль", "Подтвердите", "0", "signal"], "Пароль")]
+        signals = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGABRT)
+        for (args, wait_for), sig in [(w, s) for w in widgets for s in signals]:
+            with self.subTest(widget=args[0], signal=sig.name):
+                child = pexpect.spawn(DRIVER, ["--plain", *args], env=self.env(),
+                                      encoding="utf-8", dimensions=(24, 80), timeout=10,
+                                      preexec_fn=no_core_files)
+                self.addCleanup(child.close, force=True)
+                child.expect_exact(wait_for)
                 # Linux ptys keep one set of settings, readable from the master side.
                 self.assertFalse(termios.tcgetattr(child.child_fd)[3] & termios.ICANON)
                 os.kill(child.pid, sig)

@@ -30,7 +30,10 @@ volatile std::sig_atomic_t g_cursor_hidden = 0;
 int g_fd = -1;
 termios g_saved{};
 
-constexpr std::array kFatalSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Besides the signals sent from outside: SIGABRT, which is how an uncaught exception
+// ends the process, and the faults, whose default action would leave no echo behind.
+constexpr std::array kFatalSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                                      SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
 std::array<struct sigaction, kFatalSignals.size()> g_previous{};
 std::array<bool, kFatalSignals.size()> g_caught{};
 
