@@ -163,7 +163,15 @@ std::string read_stdin_line() {
 std::string read_hidden_line(std::string_view prompt) {
   (void)write_fd(STDOUT_FILENO, prompt);
   auto terminal = RawTerminal::open_input();
-  if (!terminal) return read_stdin_line();
+  if (!terminal) {
+    // A terminal whose echo cannot be turned off would show the secret as it is typed:
+    // take no answer rather than read it in the clear.
+    if (::isatty(STDIN_FILENO) == 1) {
+      (void)write_fd(STDOUT_FILENO, "\n");
+      return {};
+    }
+    return read_stdin_line();
+  }
   std::string entry;
   for (;;) {
     auto key = terminal->read_key();
