@@ -176,6 +176,9 @@ class RoleThroughPipesTest(AdminCase):
         cases = [
             (Reply(401, "no token\nat all"), "  Ошибка: HTTP 401 Unauthorized — no token\nat all\n"),
             (Reply(599, ""), "  Ошибка: HTTP 599 <unknown status code> — \n"),
+            # A body that breaks off is shown as an empty one.
+            (Reply(raw=b"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 50\r\n\r\nabc"),
+             "  Ошибка: HTTP 500 Internal Server Error — \n"),
             ([OPERATOR, role("r", "x", ["devices:fly"])], ""),
             ([], "  Роль не найдена: operator\n"),
         ]
