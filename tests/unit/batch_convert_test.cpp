@@ -350,6 +350,16 @@ TEST(ConvertDevice, CaseTable) {
        {},
        true,
        {R"(extra={"a":[1,2.5,null]})", "n=-3", R"(note="")", "x=2"}},
+      // A key repeated with null last is dropped; one whose last value is text counts.
+      {R"({"x":1,"x":null,"device_number":5,"device_number":"7","port":"1","port":null})",
+       "Unknown #7",
+       R"({"custom":"Unknown"})",
+       kServer0,
+       1,
+       "7",
+       {},
+       true,
+       {}},
   };
   for (const DeviceCase& c : cases) {
     SCOPED_TRACE(c.record);
