@@ -28,11 +28,32 @@ TEST(Permission, JsonFormAndCatalogueRecords) {
            "unknown permission: devices:reed at line 1 column 21"},
           {R"({"key":7,"category":"a","description":"b"})",
            "invalid type: integer `7`, expected a string at line 1 column 8"},
-          // The key fails at once, before the missing fields are looked for.
-          {R"({"key":"x"})", "unknown permission: x at line 1 column 10"},
+          // The key fails at once, before the missing fields are looked for; the
+          // refusal is placed where the record stops, after its `}`.
+          {R"({"key":"x"})", "unknown permission: x at line 1 column 11"},
           {R"(["roles:read","c"])",
            "invalid length 2, expected struct PermissionInfo with 3 elements at line 1 column 18"},
       });
+  // Inside a list the refusal lands after the list's `]`, or after the comma that
+  // the list's end step consumed when more elements follow.
+  check_cases(decode_permission_list,
+              {
+                  {R"(["journal:read","devices:read"])", ""},
+                  {R"(["devices:read","x"])", "unknown permission: x at line 1 column 20"},
+                  {R"(["x", "devices:read"])", "unknown permission: x at line 1 column 6"},
+              });
+  check_cases(decode_permission_info_list,
+              {
+                  {"[]", ""},
+                  {R"([{"key":"roles:read","category":"c","description":"d"}])", ""},
+                  {R"([{"key":"roles:read","category":"c"}])",
+                   "missing field `description` at line 1 column 36"},
+              });
+  check_cases(decode_permission_group_list,
+              {
+                  {R"([{"category":"c","permissions":[]}])", ""},
+                  {R"([{"category":"c"}])", "missing field `permissions` at line 1 column 17"},
+              });
   check_cases(
       decode_permissions_response,
       {
@@ -72,7 +93,7 @@ TEST(Role, KindsOfEveryField) {
           {"{\"id\":\"r\",\"name\":\"n\",\"permissions\":null}",
            "invalid type: null, expected a sequence"},
           {"{\"id\":\"r\",\"name\":\"n\",\"permissions\":[\"roles:rule\"]}",
-           "unknown permission: roles:rule"},
+           "unknown permission: roles:rule at line 1 column 49"},
           {R"(["r"])", "invalid length 1, expected struct Role with 7 elements at line 1 column 5"},
           {R"(["r","n"])", "invalid length 5, expected struct Role with 7 elements"},
           {R"(["r","n",null,[],false])", "invalid length 5, expected struct Role with 7 elements"},

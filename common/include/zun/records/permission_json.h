@@ -75,6 +75,10 @@ std::expected<std::vector<Permission>, json::ReadError> decode_permission_list(
     std::string_view text);
 std::expected<PermissionInfo, json::ReadError> decode_permission_info(std::string_view text);
 std::expected<PermissionGroup, json::ReadError> decode_permission_group(std::string_view text);
+std::expected<std::vector<PermissionInfo>, json::ReadError> decode_permission_info_list(
+    std::string_view text);
+std::expected<std::vector<PermissionGroup>, json::ReadError> decode_permission_group_list(
+    std::string_view text);
 // The reply of `GET /api/permissions`; an unknown key anywhere fails the whole reply.
 std::expected<PermissionsResponse, json::ReadError> decode_permissions_response(
     std::string_view body);
