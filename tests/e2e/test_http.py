@@ -129,6 +129,10 @@ class HttpClientTest(ShellTestCase):
         self.assertEqual(reply["error"],
                          "error sending request for url (http://127.0.0.1:%d/api/status)" % port)
         self.assertTrue(reply["causes"])
+        # A password written into the server address never shows in an error line.
+        [reply] = self.probe("--send", "GET", "http://ops:s3cret@127.0.0.1:%d/api/x" % port)
+        self.assertEqual(reply["error"],
+                         "error sending request for url (http://127.0.0.1:%d/api/x)" % port)
 
     def test_redirects_are_followed_up_to_ten(self):
         def hop(request):

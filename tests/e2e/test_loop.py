@@ -2,11 +2,13 @@
 completion, history and the keys that leave. Start-up lines before the loop's hint are
 not looked at."""
 
+import os
+import subprocess
 import unittest
 
 import pexpect
 
-from harness import ShellTestCase
+from harness import SHELL_BIN, ShellTestCase
 
 HINT = "  Введите help для списка команд\n\n"
 HELP_LAST = "  exit      — выход\n\n"
@@ -60,6 +62,19 @@ class PipedLoopTest(ShellTestCase):
         out, err = self.loop_output(b"HELP\nbad \xff\xfe\nHELPAGAIN\n")
         self.assertEqual(out, unknown("HELP") + BYE)
         self.assertEqual(err, "Ошибка: stream did not contain valid UTF-8\n")
+
+    def test_closed_standard_input_is_an_empty_one(self):
+        # Without care the descriptor would go to the server connection, and the loop
+        # would wait for commands from the server.
+        status = {"version": "1", "uptime_secs": 0, "active_connections": 0,
+                  "devices_total": 0, "devices_online": 0}
+        server = self.start_standin(("GET", "/api/status", status))
+        proc = subprocess.run([SHELL_BIN, "--server", server.url], capture_output=False,
+                              stdin=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=self.env(), timeout=30, preexec_fn=lambda: os.close(0))
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(proc.stderr, b"")
+        self.assertTrue(proc.stdout.decode().endswith(HINT + BYE))
 
 
 class TerminalLoopTest(ShellTestCase):

@@ -69,7 +69,9 @@ HttpError builder_error(std::string cause) {
 }
 
 // The address as the parser understands it (scheme and host in their normal form), for
-// error texts; nullopt when it is no absolute http or https address.
+// error texts, with any user name and password left out: error lines are printed, and a
+// password given in the server address must not show in them. An error when it is no
+// absolute http or https address.
 std::expected<std::string, std::string> check_url(const std::string& url) {
   if (url.find('\0') != std::string::npos) return std::unexpected("the address holds a NUL byte");
   CURLU* handle = curl_url();
@@ -89,6 +91,8 @@ std::expected<std::string, std::string> check_url(const std::string& url) {
     } else {
       curl_free(part);
       part = nullptr;
+      curl_url_set(handle, CURLUPART_USER, nullptr, 0);
+      curl_url_set(handle, CURLUPART_PASSWORD, nullptr, 0);
       if (curl_url_get(handle, CURLUPART_URL, &part, 0) == CURLUE_OK)
         result = std::string(part);
       else
