@@ -188,6 +188,40 @@ TEST(PermissionBson, ValueThatIsNoArrayIsNotASequence) {
             "invalid type: string \"devices:read\", expected a sequence");
 }
 
+TEST(PermissionBson, OneElementReadsAsItsKey) {
+  BsonDoc doc;
+  BSON_APPEND_UTF8(doc.get(), "0", "server:config:update");
+  BSON_APPEND_UTF8(doc.get(), "1", "server:config:updat");
+  bson_iter_t it;
+  ASSERT_TRUE(bson_iter_init_find(&it, doc.get(), "0"));
+  EXPECT_EQ(decode_permission_bson(it), Permission::kServerConfigUpdate);
+  EXPECT_EQ(decode_permission_bson(*bson_iter_value(&it)), Permission::kServerConfigUpdate);
+  ASSERT_TRUE(bson_iter_init_find(&it, doc.get(), "1"));
+  EXPECT_EQ(decode_permission_bson(it).error().message, "unknown permission: server:config:updat");
+}
+
+// A stored array whose second element is malformed (an element kind that does not exist,
+// or a string length past the end) must fail, not read as a one-element list.
+TEST(PermissionBson, MalformedElementFailsTheList) {
+  BsonDoc array;
+  BSON_APPEND_UTF8(array.get(), "0", "devices:read");
+  BSON_APPEND_UTF8(array.get(), "1", "users:read");
+  const std::string bytes(array.bytes());
+  const std::size_t second = bytes.find(std::string{'\x02', '1', '\0'});
+  ASSERT_NE(second, std::string::npos);
+  for (std::size_t offset : {second, second + 3}) {
+    std::string broken = bytes;
+    broken[offset] = '\x20';
+    bson_value_t value{};
+    value.value_type = BSON_TYPE_ARRAY;
+    value.value.v_doc.data = reinterpret_cast<uint8_t*>(broken.data());
+    value.value.v_doc.data_len = static_cast<uint32_t>(broken.size());
+    auto list = decode_permission_list_bson(value);
+    ASSERT_FALSE(list) << offset;
+    EXPECT_EQ(list.error().message, "corrupt BSON array");
+  }
+}
+
 TEST(BsonCodec, DescribesStringsAndFloatsReadably) {
   bson_value_t v{};
   v.value_type = BSON_TYPE_UTF8;

@@ -86,9 +86,13 @@ Doc stored_role() {
   return d;
 }
 
-std::string role_error(const Doc& d) {
-  auto role = decode_role_bson(d.bytes());
+std::string role_error_bytes(std::string_view bytes) {
+  auto role = decode_role_bson(bytes);
   return role ? "(read)" : role.error().message;
+}
+
+std::string role_error(const Doc& d) {
+  return role_error_bytes(d.bytes());
 }
 
 TEST(DecodeRoleBson, ReadsAStoredRoleAndSkipsOtherKeys) {
@@ -221,6 +225,12 @@ TEST(DecodeRoleBson, CorruptBytesAreRefused) {
   EXPECT_FALSE(decode_role_bson(bytes.substr(0, bytes.size() - 1)));
   bytes[4] = '\x20';  // the first element's kind: one that does not exist
   EXPECT_FALSE(decode_role_bson(bytes));
+  // The last permission's kind broken inside the array: no role with a shortened list.
+  std::string inner(d.bytes());
+  const std::size_t last = inner.find(std::string{'\x02', '2', '\0'});
+  ASSERT_NE(last, std::string::npos);
+  inner[last] = '\x20';
+  EXPECT_EQ(role_error_bytes(inner), "corrupt BSON array");
   EXPECT_FALSE(decode_user_doc_bson(""));
 }
 

@@ -10,21 +10,16 @@ constexpr std::array<Permission, kPermissionCount> make_all() {
   return all;
 }
 
-Result<Permission> decode_element(const bson_value_t& element) {
-  auto text = read_bson_text(element);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto permission = parse_permission(*text);
-  if (!permission) return std::unexpected(unknown_permission_error(permission.error().text));
-  return *permission;
-}
-
 Result<std::vector<Permission>> decode_array(bson_iter_t& elements) {
   std::vector<Permission> list;
   while (bson_iter_next(&elements)) {
-    auto permission = decode_element(*bson_iter_value(&elements));
+    auto permission = decode_permission_bson(*bson_iter_value(&elements));
     if (!permission) return std::unexpected(std::move(permission.error()));
     list.push_back(*permission);
   }
+  // bson_iter_next also stops at a malformed element, leaving its offset behind (never
+  // 0, where the length stands); taking that for the end would cut the list short.
+  if (elements.err_off != 0) return std::unexpected(Error("corrupt BSON array"));
   return list;
 }
 
@@ -60,6 +55,19 @@ BsonDoc encode_permissions_bson(std::span<const Permission> permissions) {
                      static_cast<int>(key.size()));
   }
   return array;
+}
+
+Result<Permission> decode_permission_bson(const bson_value_t& element) {
+  auto text = read_bson_text(element);
+  if (!text) return std::unexpected(std::move(text.error()));
+  auto permission = parse_permission(*text);
+  if (!permission) return std::unexpected(unknown_permission_error(permission.error().text));
+  return *permission;
+}
+
+Result<Permission> decode_permission_bson(const bson_iter_t& element) {
+  bson_iter_t copy = element;  // bson_iter_value fills the iterator's own value
+  return decode_permission_bson(*bson_iter_value(&copy));
 }
 
 Result<std::vector<Permission>> decode_permission_list_bson(const bson_iter_t& value) {

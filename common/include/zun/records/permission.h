@@ -85,6 +85,10 @@ void format_permission(Permission p, std::string& out);
 // A BSON array (a document keyed "0", "1", ...) of the key texts in list order.
 BsonDoc encode_permissions_bson(std::span<const Permission> permissions);
 
+// Reads one stored element: a key text (a generic binary holding UTF-8 counts as text).
+Result<Permission> decode_permission_bson(const bson_iter_t& element);
+Result<Permission> decode_permission_bson(const bson_value_t& element);
+
 // Reads a stored `permissions` value: an array whose elements are key texts (a generic
 // binary holding UTF-8 counts as text). Order and repeats are kept; the first bad
 // element fails the list. A value that is not an array fails as "a sequence".
