@@ -29,8 +29,16 @@ TEST(ConnectionStringMask, HidesOnlyThePassword) {
 
 TEST(ConnectionStringMask, DriverMessagesLoseThePassword) {
   const std::string_view uri = "mongodb://admin:s3cr%40t@host/zun";
-  EXPECT_EQ(mask_password_in("bad uri mongodb://admin:s3cr%40t@host/zun, and s3cr@t", uri),
-            "bad uri mongodb://admin:***@host/zun, and ***");
+  EXPECT_EQ(mask_password_in("Error parsing URI: 'mongodb://admin:s3cr%40t@host/zun'", uri),
+            "Error parsing URI: 'mongodb://admin:***@host/zun'");
+  EXPECT_EQ(mask_password_in("Password \"s3cr@t\" must not have unescaped chars, 's3cr%40t'", uri),
+            "Password \"***\" must not have unescaped chars, '***'");
+  EXPECT_EQ(mask_password_in("seen admin:s3cr%40t@host", uri), "seen admin:***@host");
+  // The driver's own words are no quote of the password: masking "pass" in them would
+  // leave "***word" and so tell the password.
+  EXPECT_EQ(mask_password_in("'MONGODB-X509' authentication mechanism does not accept a password",
+                             "mongodb://u:pass@h/?authMechanism=MONGODB-X509"),
+            "'MONGODB-X509' authentication mechanism does not accept a password");
   EXPECT_EQ(mask_password_in("nothing secret here", uri), "nothing secret here");
   EXPECT_EQ(mask_password_in("user@host", "mongodb://user@host"), "user@host");
 }

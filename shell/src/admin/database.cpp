@@ -61,11 +61,11 @@ std::string percent_decoded(std::string_view text) {
   return out;
 }
 
-void replace_all(std::string& text, std::string_view what) {
+void replace_all(std::string& text, std::string_view what, std::string_view with) {
   if (what.empty()) return;
   for (std::size_t pos = text.find(what); pos != std::string::npos;
-       pos = text.find(what, pos + kPasswordMask.size()))
-    text.replace(pos, what.size(), kPasswordMask);
+       pos = text.find(what, pos + with.size()))
+    text.replace(pos, what.size(), with);
 }
 
 }  // namespace
@@ -224,15 +224,18 @@ std::string mask_password_in(std::string_view text, std::string_view uri) {
   std::string out(text);
   auto span = password_span(uri);
   if (!span) return out;
+  replace_all(out, uri, mask_connection_string(uri));
+  // Only where the password stands as the driver quotes it: in user information, or in
+  // quotes. A bare match may be the driver's own words ("password" for the password
+  // "pass"), and masking those would show where, and so what, the password is.
   const std::string_view raw = uri.substr(span->begin, span->end - span->begin);
-  // The longer form first, so a decoded password that is part of the raw one leaves no tail.
-  std::string decoded = percent_decoded(raw);
-  if (decoded.size() > raw.size()) {
-    replace_all(out, decoded);
-    replace_all(out, raw);
-  } else {
-    replace_all(out, raw);
-    replace_all(out, decoded);
+  const std::string decoded = percent_decoded(raw);
+  for (std::string_view password : {raw, std::string_view(decoded)}) {
+    if (password.empty()) continue;
+    for (auto [open, close] : {std::pair{':', '@'}, {'"', '"'}, {'\'', '\''}}) {
+      const std::string quoted = open + std::string(password) + close;
+      replace_all(out, quoted, open + std::string(kPasswordMask) + close);
+    }
   }
   return out;
 }

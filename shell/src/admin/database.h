@@ -98,8 +98,9 @@ inline constexpr std::string_view kPasswordMask = "***";
 // a string without a password comes back unchanged.
 std::string mask_connection_string(std::string_view uri);
 
-// `text` with every occurrence of the password of `uri` (as written and percent-decoded)
-// replaced by the mask, for driver messages that may quote the connection string.
+// `text` with the password of `uri` (as written and percent-decoded) masked wherever the
+// driver quotes it: the connection string whole, user information ("user:<password>@"),
+// and the password in double or single quotes.
 std::string mask_password_in(std::string_view text, std::string_view uri);
 
 }  // namespace zun::admin
