@@ -312,6 +312,18 @@ class StoredDataTest(BootstrapAdminCase):
                     self.assertNotIn("role_id", self.users()[0])
 
 
+class DriverSegmentTest(BootstrapAdminCase):
+    def test_a_killed_shell_leaves_no_segment_for_a_later_process_to_trip_on(self):
+        # A segment left under a reused pid makes the driver warn on standard error when
+        # the next shell with that pid starts.
+        child = self.spawn_shell()
+        segment = "/dev/shm/mongoc-%d" % child.pid
+        self.assertFalse(os.path.exists(segment))
+        child.kill(9)
+        child.wait()
+        self.assertFalse(os.path.exists(segment))
+
+
 class FailureTest(BootstrapAdminCase):
     def test_usage_without_a_user_name_opens_no_connection(self):
         out, err = self.pipe("bootstrap-admin")

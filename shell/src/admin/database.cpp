@@ -1,6 +1,10 @@
 #include "admin/database.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace zun::admin {
@@ -71,6 +75,18 @@ void replace_all(std::string& text, std::string_view what, std::string_view with
 }  // namespace
 
 namespace {
+
+// The driver, initialised as soon as it is loaded, publishes its counters as a shared
+// memory file named after the process id and removes it only on an orderly exit. A shell
+// ended by Ctrl-C at a menu, or killed, would leave it in /dev/shm for good, where it
+// holds memory and trips the driver of a later process with the same id (the process
+// entry clears such a leftover for the shell itself, not for other programs). Nothing
+// reads the counters, so the name goes at once; the mapping stays valid for the driver.
+[[maybe_unused]] const bool kCountersNameReleased = [] {
+  const std::string name = "/mongoc-" + std::to_string(::getpid());
+  ::shm_unlink(name.c_str());
+  return true;
+}();
 
 // The driver is set up once per process and torn down at exit, after the last client.
 // Its own log handler would print warnings to the terminal behind the shell's back.
