@@ -197,6 +197,8 @@ TEST(DecodeRoleBson, Refusals) {
        "invalid type: integer `5`, expected an RFC 3339 formatted date and time string"},
       {with("updated_at", [](Doc& d) { d.binary("updated_at", "\xc3"); }),
        "invalid value: byte array, expected a string"},
+      {with("updated_at", [](Doc& d) { d.binary("updated_at", "2024", BSON_SUBTYPE_UUID); }),
+       "invalid type: map, expected an RFC 3339 formatted date and time string"},
   };
   for (const Case& c : cases) {
     Doc d;

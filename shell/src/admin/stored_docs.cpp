@@ -37,9 +37,10 @@ Result<std::string> read_text(bson_iter_t& it) {
 Result<Instant> read_date_time(bson_iter_t& it) {
   const bson_value_t& value = *bson_iter_value(&it);
   // Bytes that are no text at all are refused as text, before any date-time is looked for.
-  auto text = value.value_type == BSON_TYPE_BINARY
-                  ? records::read_bson_text(value)
-                  : records::read_bson_text(value, kExpectDateTime);
+  const bool generic_binary =
+      value.value_type == BSON_TYPE_BINARY && value.value.v_binary.subtype == BSON_SUBTYPE_BINARY;
+  auto text = generic_binary ? records::read_bson_text(value)
+                             : records::read_bson_text(value, kExpectDateTime);
   if (!text) return std::unexpected(text.error());
   auto instant = parse_rfc3339(*text);
   if (!instant) return failure(instant.error());
