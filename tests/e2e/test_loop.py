@@ -3,6 +3,7 @@ completion, history and the keys that leave. Start-up lines before the loop's hi
 not looked at."""
 
 import os
+import re
 import subprocess
 import unittest
 
@@ -77,6 +78,48 @@ class PipedLoopTest(ShellTestCase):
         self.assertTrue(proc.stdout.decode().endswith(HINT + BYE))
 
 
+class Screen:
+    """Just enough of a terminal for the line editor's output: text with automatic
+    wrapping, carriage return, line feed and the cursor moves."""
+
+    def __init__(self, width, first_row):
+        self.width = width
+        self.rows = [first_row]
+        self.row, self.col = 0, len(first_row)
+
+    def put(self, char):
+        if self.col == self.width:
+            self.row, self.col = self.row + 1, 0
+        while len(self.rows) <= self.row:
+            self.rows.append("")
+        text = self.rows[self.row].ljust(self.col)
+        self.rows[self.row] = text[:self.col] + char + text[self.col + 1:]
+        self.col += 1
+
+    def feed(self, data):
+        for match in re.finditer(r"\x1b\[[?0-9;]*([A-Za-z])|(.)", data, re.S):
+            move, char = match.group(1), match.group(2)
+            if move == "A":
+                self.row -= 1
+            elif move == "B":
+                self.row += 1
+            elif move == "C":
+                self.col += 1
+            elif move == "D":
+                self.col -= 1
+            elif char == "\r":
+                self.col = 0
+            elif char == "\n":
+                self.row += 1
+                while len(self.rows) <= self.row:
+                    self.rows.append("")
+            elif char is not None and char.isprintable():
+                self.put(char)
+
+    def text(self):
+        return "\n".join(self.rows)
+
+
 class TerminalLoopTest(ShellTestCase):
     def start(self, **env):
         env.setdefault("NO_COLOR", "1")
@@ -146,6 +189,16 @@ class TerminalLoopTest(ShellTestCase):
         for keys in ("partial\x03", "\x03", "\x04"):
             with self.subTest(keys=keys):
                 self.leave(self.start(), keys)
+
+    def test_ctrl_c_inside_a_wrapped_line_leaves_the_line_whole(self):
+        child = self.start()
+        line = "x" * 150  # with the prompt, one and a half rows of the 100 columns
+        child.send(line + "\x01\x03")  # Ctrl-A to the start, then Ctrl-C
+        child.expect(pexpect.EOF)
+        screen = Screen(100, "zun> ")
+        screen.feed(child.before)
+        self.assertEqual(screen.text().count("x"), len(line), screen.rows)
+        self.assertIn("Выход.", screen.rows[2])
 
     def test_history_recalls_trimmed_lines_and_collapses_repeats(self):
         child = self.start()

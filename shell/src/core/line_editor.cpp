@@ -102,6 +102,10 @@ int complete_backward(int, int) {
 
 int interrupt(int, int) {
   if (g_read != nullptr) g_read->interrupted = true;
+  // Like Enter, leave the cursor after the whole line, so that what is printed next does
+  // not land on rows of a line that wraps.
+  rl_point = rl_end;
+  rl_redisplay();
   rl_done = 1;
   return 0;
 }
