@@ -20,7 +20,7 @@ bool path_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::expected<std::string, std::string> read_utf8_file(const std::string& path) {
+std::expected<std::string, std::string> read_file_bytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error_text(errno));
   std::string content;
@@ -40,7 +40,12 @@ std::expected<std::string, std::string> read_utf8_file(const std::string& path) 
     content.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!unicode::is_valid_utf8(content))
+  return content;
+}
+
+std::expected<std::string, std::string> read_utf8_file(const std::string& path) {
+  auto content = read_file_bytes(path);
+  if (content && !unicode::is_valid_utf8(*content))
     return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return content;
 }

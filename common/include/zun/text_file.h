@@ -6,6 +6,10 @@
 
 namespace zun {
 
+// The whole file as bytes, whatever they hold; the error reads like
+// "No such file or directory (os error 2)".
+std::expected<std::string, std::string> read_file_bytes(const std::string& path);
+
 // The error text reads like "No such file or directory (os error 2)", or
 // "stream did not contain valid UTF-8".
 std::expected<std::string, std::string> read_utf8_file(const std::string& path);

@@ -14,10 +14,6 @@ namespace zun::batch {
 struct ModeFailed {};
 using ModeResult = std::expected<void, ModeFailed>;
 
-// The whole file as bytes, whatever they hold; the error reads
-// "<strerror> (os error <n>)".
-std::expected<std::string, std::string> read_file_bytes(const std::string& path);
-
 // "  Ошибка: <text>" on standard error, the prefix red.
 void print_error(std::string_view text);
 

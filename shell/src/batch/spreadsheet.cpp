@@ -5,6 +5,7 @@
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/records/status.h"
+#include "zun/text_file.h"
 
 namespace zun::batch {
 
