@@ -263,6 +263,30 @@ TEST(Records, MapKeepsTheLastValueOfARepeatedKey) {
   EXPECT_EQ(got->meta.begin()->key, "k");
 }
 
+// Small objects are gathered before they are built, longer ones spill into the object
+// and large ones get a key index: a repeated key keeps its first place and its last
+// value on both sides of each step.
+TEST(Value, RepeatedKeysAtEverySizeOfObject) {
+  for (int n = 1; n <= 30; ++n) {
+    for (int again : {0, n / 2, n - 1}) {
+      std::string text = "{";
+      for (int i = 0; i < n; ++i)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+      text += "\"k" + std::to_string(again) + "\":\"again\"}";
+      auto got = decode<Object>(text);
+      ASSERT_TRUE(got.has_value()) << text;
+      ASSERT_EQ(got->size(), static_cast<std::size_t>(n)) << text;
+      int i = 0;
+      for (const Member& m : *got) {
+        EXPECT_EQ(m.key, "k" + std::to_string(i)) << text;
+        EXPECT_EQ(m.value, i == again ? Value("again") : Value(static_cast<uint64_t>(i))) << text;
+        ++i;
+      }
+      EXPECT_EQ(*got->find("k" + std::to_string(again)), Value("again")) << text;
+    }
+  }
+}
+
 TEST(Value, ReadsATreeInOrder) {
   auto got = decode<Value>(R"({"b":1,"a":[-2,1.5,"x",null,false],"b":18446744073709551615})");
   ASSERT_TRUE(got.has_value()) << got.error().display();

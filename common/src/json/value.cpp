@@ -1,5 +1,7 @@
 #include "zun/json/value.h"
 
+#include <array>
+
 #include "zun/json/writer.h"
 
 namespace zun::json {
@@ -92,16 +94,42 @@ bool Value::operator==(const Value& other) const {
   return v_ == other.v_;
 }
 
+// Most objects read are small (a device's metadata). Their first kGathered members are
+// held on the stack and moved into the object at its exact size: one allocation
+// instead of one per doubling. A longer object spills there and grows as usual.
+constexpr std::size_t kGathered = 8;
+
 static bool read_members(Reader& r, Object& out) {
+  std::array<Member, kGathered> gathered;
+  std::size_t held = 0;
+  bool spilled = false;
+  // The members go in through set() in reading order, so a repeated key still keeps
+  // its first place and its last value.
+  auto spill = [&] {
+    out.reserve(out.size() + held);
+    for (std::size_t i = 0; i < held; ++i)
+      out.set(std::move(gathered[i].key), std::move(gathered[i].value));
+    spilled = true;
+  };
   return r.in_object([&] {
     bool first = true;
     std::string_view key;
     for (;;) {
       int st = r.next_key(first, key);
       if (st < 0) return false;
-      if (st == 0) return true;
+      if (st == 0) {
+        if (!spilled) spill();
+        return true;
+      }
       std::string k(key);
       if (!r.parse_colon()) return false;
+      if (!spilled && held < kGathered) {
+        Member& m = gathered[held++];
+        m.key = std::move(k);
+        if (!read_value(r, m.value)) return false;
+        continue;
+      }
+      if (!spilled) spill();
       Value v;
       if (!read_value(r, v)) return false;
       out.set(std::move(k), std::move(v));

@@ -32,6 +32,8 @@ class Object {
 
   std::size_t size() const { return members_.size(); }
   bool empty() const { return members_.empty(); }
+  // Room for `n` members in all, so that filling a known number allocates once.
+  void reserve(std::size_t n) { members_.reserve(n); }
   const Member* begin() const;
   const Member* end() const;
   Member* begin();
