@@ -223,6 +223,28 @@ TEST(Records, OptionalAndDefaultedFieldsInTheObjectForm) {
   EXPECT_EQ(got->name, "escaped key");
 }
 
+// A list that is the whole text makes room for the rest after its first elements;
+// the room is a guess, so lists shorter and longer than it must read alike, and the
+// guess must stay within the bytes the text has left.
+TEST(Lists, WholeTextListsOfEveryLengthAroundTheGuess) {
+  for (std::size_t n : {0, 1, 31, 32, 33, 34, 100, 1000}) {
+    std::string text = "[";
+    std::vector<Sample> want;
+    for (std::size_t i = 0; i < n; ++i) {
+      // Later elements are longer than the first ones, so the guess falls short.
+      const std::string name(i < 40 ? 1 : 30, static_cast<char>('a' + i % 26));
+      text += (i ? "," : "") + std::string("{\"name\":\"") + name + "\"}";
+      want.push_back(Sample{name, {}, {}, 5, {}});
+    }
+    text += "]";
+    auto got = decode<std::vector<Sample>>(text);
+    ASSERT_TRUE(got.has_value()) << n << ": " << got.error().display();
+    EXPECT_EQ(*got, want) << n;
+  }
+  EXPECT_EQ(estimated_list_length(32, 320, 1000, 8), 32 + 100 + 12);      // 10 bytes each, 1/8 more
+  EXPECT_EQ(estimated_list_length(32, 64, 1'000'000, 1000), 32 + 1000);  // capped by the bytes
+}
+
 TEST(Records, ArrayFormFillsDefaultedFieldsOfAShortArray) {
   auto got = decode<Sample>(R"(["n",null,["t"],7,2.5])");
   ASSERT_TRUE(got.has_value()) << got.error().display();

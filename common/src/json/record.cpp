@@ -1,5 +1,7 @@
 #include "zun/json/record.h"
 
+#include <algorithm>
+
 namespace zun::json {
 
 bool read_unsigned(Reader& r, uint64_t& out, uint64_t max, std::string_view name) {
@@ -120,6 +122,14 @@ bool read_plain_enum(Reader& r, std::span<const std::string_view> names, std::si
     return r.in_enum_object(
         [&] { return read_variant(r, names, index) && r.parse_colon() && r.read_unit(); });
   return r.fail_next(c == Reader::kEnd ? "EOF while parsing a value" : "expected value");
+}
+
+std::size_t estimated_list_length(std::size_t count, std::size_t text_used, std::size_t text_left,
+                                  std::size_t element_size) {
+  const std::size_t text_per_element = std::max<std::size_t>(1, text_used / count);
+  std::size_t more = text_left / text_per_element;
+  more += more / 8;
+  return count + std::min(more, text_left / element_size);
 }
 
 std::string invalid_length(std::size_t index, std::string_view length_text) {

@@ -58,6 +58,9 @@ class Reader {
   // Consumes the byte that peek() returned.
   void bump() { ++pos_; }
   std::size_t offset() const { return pos_; }
+  std::size_t size() const { return size_; }
+  // Levels open now: 1 inside the outermost array or object.
+  int depth() const { return kDepthLimit - depth_left_; }
 
   // --- errors (all return false, so a reader can `return r.fail(...)`)
   bool fail(std::string message);

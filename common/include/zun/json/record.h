@@ -214,6 +214,15 @@ struct OptionalCodec {
   }
 };
 
+// A list that is the whole text (a reply of thousands of records) would be moved
+// whole at every doubling of its vector. After its first kListSample elements, the
+// rest of the text tells about how many more follow: room is made for them at once,
+// with a margin. The room is never more bytes than the text has left, so many tiny
+// elements cannot claim a large block.
+inline constexpr std::size_t kListSample = 32;
+std::size_t estimated_list_length(std::size_t count, std::size_t text_used, std::size_t text_left,
+                                  std::size_t element_size);
+
 template <class T, class Inner = Codec<T>>
 struct ListCodec {
   static bool read(Reader& r, std::vector<T>& out) {
@@ -224,10 +233,14 @@ struct ListCodec {
     }
     return r.in_array([&] {
       bool first = true;
+      const std::size_t start = r.offset();
       for (;;) {
         int st = r.next_element(first);
         if (st < 0) return false;
         if (st == 0) return true;
+        if (out.size() == kListSample && r.depth() == 1)
+          out.reserve(estimated_list_length(out.size(), r.offset() - start, r.size() - r.offset(),
+                                            sizeof(T)));
         out.emplace_back();
         if (!Inner::read(r, out.back())) return false;
       }
