@@ -2,31 +2,16 @@
 
 #include <utility>
 
-#include "admin/http_error.h"
+#include "commands/create_record.h"
 #include "commands/messages.h"
 #include "commands/prompt.h"
 #include "commands/wizard_input.h"
-#include "term/print.h"
-#include "term/style.h"
 #include "zun/datetime.h"
 #include "zun/json/record.h"
 #include "zun/uuid.h"
 
 namespace zun::commands {
 namespace {
-
-using term::styled;
-
-std::string bold_label(std::string_view text) {
-  return term::render(styled(text).bold());
-}
-std::string dim_label(std::string_view text) {
-  return term::render(styled(text).dim());
-}
-
-bool cancelled(const std::string& answer) {
-  return answer == PROMPT_CANCEL_MARK;
-}
 
 std::optional<std::string> present(std::string text) {
   if (text.empty()) return std::nullopt;
@@ -66,33 +51,26 @@ std::optional<records::ResourceType> parse_resource_type(std::string_view text) 
 }
 
 void run_add_device(core::ShellSession& session) {
-  if (!session.token) {
-    print_login_required();
-    return;
-  }
-  term::out_line();
-  term::out_line(term::Line() << "  " << styled("Добавление прибора").bold()
-                              << " (Esc/Ctrl-C — отмена)");
-  term::out_line();
+  if (!open_create_wizard(session, "Добавление прибора")) return;
 
   const std::string name = prompt_with_default(bold_label("Название"), "");
-  if (cancelled(name)) return print_cancelled();
+  if (is_cancel(name)) return print_cancelled();
   if (name.empty()) return print_refusal("Название обязательно.");
   const std::string model =
       prompt_select(bold_label("Тип прибора"), device_model_items(), "karat307");
-  if (cancelled(model)) return print_cancelled();
+  if (is_cancel(model)) return print_cancelled();
   const std::string resource = prompt_select(bold_label("Ресурс"), resource_items(), "heating");
-  if (cancelled(resource)) return print_cancelled();
+  if (is_cancel(resource)) return print_cancelled();
   const std::string host = prompt_with_default(bold_label("Host"), "10.100.10.1");
-  if (cancelled(host)) return print_cancelled();
+  if (is_cancel(host)) return print_cancelled();
   const std::string port = prompt_with_default(bold_label("Port"), "9999");
-  if (cancelled(port)) return print_cancelled();
+  if (is_cancel(port)) return print_cancelled();
   const std::string modbus = prompt_with_default(bold_label("Modbus ID"), "1");
-  if (cancelled(modbus)) return print_cancelled();
+  if (is_cancel(modbus)) return print_cancelled();
   const std::string serial = prompt_with_default(dim_label("Серийный номер"), "");
-  if (cancelled(serial)) return print_cancelled();
+  if (is_cancel(serial)) return print_cancelled();
   const std::string location = prompt_with_default(dim_label("Расположение"), "");
-  if (cancelled(location)) return print_cancelled();
+  if (is_cancel(location)) return print_cancelled();
 
   // The menus offer only texts the lookups know.
   records::Device device;
@@ -110,13 +88,7 @@ void run_add_device(core::ShellSession& session) {
 
   std::string body;
   records::encode_device(device, body);
-  auto reply = core::api_post(session, "/api/devices").json_body(std::move(body)).send();
-  if (!reply) return print_error_line("Ошибка:", reply.error().text());
-  if (!reply->is_success()) return admin::print_failed_reply(reply->status(), reply->text());
-  term::out_line();
-  term::out_line(term::Line() << "  " << styled("✓").green() << " Прибор '" << styled(name).cyan()
-                              << "' создан (" << styled(device.id.to_string()).dim() << ")");
-  term::out_line();
+  post_new_record(session, "/api/devices", std::move(body), "Прибор", name, device.id);
 }
 
 }  // namespace zun::commands

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "admin/http_error.h"
+#include "commands/create_record.h"
 #include "commands/messages.h"
 #include "commands/prompt.h"
 #include "commands/wizard_input.h"
@@ -18,17 +18,6 @@ namespace zun::commands {
 namespace {
 
 using term::styled;
-
-std::string bold_label(std::string_view text) {
-  return term::render(styled(text).bold());
-}
-std::string dim_label(std::string_view text) {
-  return term::render(styled(text).dim());
-}
-
-bool cancelled(const std::string& answer) {
-  return answer == PROMPT_CANCEL_MARK;
-}
 
 // The ids of the devices the operator picks from the server's list; an empty list for
 // every way the list cannot be had or nothing is picked.
@@ -56,7 +45,7 @@ std::vector<Uuid> pick_devices(core::ShellSession& session) {
   // A cancel here only means "no devices": the facility is still created.
   const std::string answer =
       prompt_with_default(dim_label("Номера приборов через запятую (или пусто)"), "");
-  if (cancelled(answer)) return {};
+  if (is_cancel(answer)) return {};
   std::vector<Uuid> ids;
   for (std::size_t index : parse_device_picks(answer, devices->size()))
     ids.push_back((*devices)[index].id);
@@ -66,30 +55,23 @@ std::vector<Uuid> pick_devices(core::ShellSession& session) {
 }  // namespace
 
 void run_add_object(core::ShellSession& session) {
-  if (!session.token) {
-    print_login_required();
-    return;
-  }
-  term::out_line();
-  term::out_line(term::Line() << "  " << styled("Добавление объекта").bold()
-                              << " (Esc/Ctrl-C — отмена)");
-  term::out_line();
+  if (!open_create_wizard(session, "Добавление объекта")) return;
 
   const std::string name = prompt_with_default(bold_label("Название"), "");
-  if (cancelled(name)) return print_cancelled();
+  if (is_cancel(name)) return print_cancelled();
   if (name.empty()) return print_refusal("Название обязательно.");
   const std::string city = prompt_with_default(bold_label("Город"), "");
-  if (cancelled(city)) return print_cancelled();
+  if (is_cancel(city)) return print_cancelled();
   if (city.empty()) return print_refusal("Город обязателен.");
   const std::string address = prompt_with_default(bold_label("Адрес"), "");
-  if (cancelled(address)) return print_cancelled();
+  if (is_cancel(address)) return print_cancelled();
   if (address.empty()) return print_refusal("Адрес обязателен.");
   const std::string lat = prompt_with_default(dim_label("Широта"), "");
-  if (cancelled(lat)) return print_cancelled();
+  if (is_cancel(lat)) return print_cancelled();
   const std::string lng = prompt_with_default(dim_label("Долгота"), "");
-  if (cancelled(lng)) return print_cancelled();
+  if (is_cancel(lng)) return print_cancelled();
   const std::string link = prompt_with_default(dim_label("Привязать приборы? (y/N)"), "n");
-  if (cancelled(link)) return print_cancelled();
+  if (is_cancel(link)) return print_cancelled();
 
   records::Facility facility;
   facility.id = Uuid::new_v4();
@@ -106,13 +88,7 @@ void run_add_object(core::ShellSession& session) {
 
   std::string body;
   records::encode_facility(facility, body);
-  auto reply = core::api_post(session, "/api/facilities").json_body(std::move(body)).send();
-  if (!reply) return print_error_line("Ошибка:", reply.error().text());
-  if (!reply->is_success()) return admin::print_failed_reply(reply->status(), reply->text());
-  term::out_line();
-  term::out_line(term::Line() << "  " << styled("✓").green() << " Объект '" << styled(name).cyan()
-                              << "' создан (" << styled(facility.id.to_string()).dim() << ")");
-  term::out_line();
+  post_new_record(session, "/api/facilities", std::move(body), "Объект", name, facility.id);
 }
 
 }  // namespace zun::commands
