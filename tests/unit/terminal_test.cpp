@@ -23,6 +23,11 @@ TEST(DecodeKey, Table) {
       {"\x1bOA", 3, Key::kUp, ""},
       {"\x1b[H", 3, Key::kHome, ""},
       {"\x1bOF", 3, Key::kEnd, ""},
+      {"\x1b[D", 3, Key::kLeft, ""},
+      {"\x1bOC", 3, Key::kRight, ""},
+      // A final byte that names no key, in either kind of sequence.
+      {"\x1b[Y", 3, Key::kOther, ""},
+      {"\x1bOZ", 3, Key::kOther, ""},
       {"\x1b[1~", 4, Key::kHome, ""},
       {"\x1b[4~", 4, Key::kEnd, ""},
       {"\x1b[5~", 4, Key::kPageUp, ""},

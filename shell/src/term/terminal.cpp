@@ -88,6 +88,26 @@ Key make(Key::Kind kind) {
   return Key{kind, {}};
 }
 
+// The keys that CSI ("ESC [") and SS3 ("ESC O") sequences both name by their final byte.
+std::optional<Key::Kind> cursor_key(char final) {
+  switch (final) {
+    case 'A':
+      return Key::kUp;
+    case 'B':
+      return Key::kDown;
+    case 'C':
+      return Key::kRight;
+    case 'D':
+      return Key::kLeft;
+    case 'H':
+      return Key::kHome;
+    case 'F':
+      return Key::kEnd;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::size_t decode_csi(std::string_view bytes, Key& key) {
   // bytes starts with ESC '['
   std::size_t i = 2;
@@ -103,25 +123,11 @@ std::size_t decode_csi(std::string_view bytes, Key& key) {
   std::string_view params = bytes.substr(2, params_end - 2);
   // Modifiers ("1;5A" for Ctrl-Up) do not change which key it is.
   std::string_view first = params.substr(0, params.find(';'));
+  if (auto kind = cursor_key(final)) {
+    key = make(*kind);
+    return i + 1;
+  }
   switch (final) {
-    case 'A':
-      key = make(Key::kUp);
-      break;
-    case 'B':
-      key = make(Key::kDown);
-      break;
-    case 'C':
-      key = make(Key::kRight);
-      break;
-    case 'D':
-      key = make(Key::kLeft);
-      break;
-    case 'H':
-      key = make(Key::kHome);
-      break;
-    case 'F':
-      key = make(Key::kEnd);
-      break;
     case 'Z':
       key = make(Key::kBackTab);
       break;
@@ -152,29 +158,7 @@ std::size_t decode_escape(std::string_view bytes, Key& key) {
   if (bytes[1] == '[') return decode_csi(bytes, key);
   if (bytes[1] == 'O') {
     if (bytes.size() < 3) return 0;
-    switch (bytes[2]) {
-      case 'A':
-        key = make(Key::kUp);
-        break;
-      case 'B':
-        key = make(Key::kDown);
-        break;
-      case 'C':
-        key = make(Key::kRight);
-        break;
-      case 'D':
-        key = make(Key::kLeft);
-        break;
-      case 'H':
-        key = make(Key::kHome);
-        break;
-      case 'F':
-        key = make(Key::kEnd);
-        break;
-      default:
-        key = make(Key::kOther);
-        break;
-    }
+    key = make(cursor_key(bytes[2]).value_or(Key::kOther));
     return 3;
   }
   // ESC before an ordinary byte is the Escape key followed by that byte.
