@@ -78,9 +78,29 @@ bool is_char(const Key& key, std::string_view text) {
   return key.kind == Key::kChar && key.text == text;
 }
 
-// The menus' answer to Ctrl-C: none to return when it cancels; never returns otherwise.
-void on_ctrl_c(RawTerminal& terminal, CtrlC mode) {
-  if (mode == CtrlC::kInterrupts) terminal.raise_interrupt();
+// A menu left without an answer: its drawing goes. Ctrl-C first takes the menu's mode,
+// which ends the process instead when it interrupts.
+Status leave(RawTerminal& terminal, theme::Canvas& canvas, const Key& key, CtrlC mode) {
+  if (key.kind == Key::kCtrlC && mode == CtrlC::kInterrupts) terminal.raise_interrupt();
+  return canvas.clear();
+}
+
+// The terminal of a list menu: raw, the cursor hidden.
+Result<RawTerminal> open_list_terminal() {
+  auto terminal = RawTerminal::open();
+  if (!terminal) return terminal;
+  if (auto hidden = terminal->hide_cursor(); !hidden) return std::unexpected(hidden.error());
+  return terminal;
+}
+
+// The prompt line over the page of `page` items that holds the cursor; `item` draws the
+// item of an index.
+std::vector<std::string> page_lines(std::string_view prompt, std::size_t count, std::size_t cursor,
+                                    std::size_t page, auto item) {
+  std::vector<std::string> lines{theme::prompt_line(prompt)};
+  std::size_t first = page_start(cursor, page);
+  for (std::size_t i = first; i < std::min(count, first + page); ++i) lines.push_back(item(i));
+  return lines;
 }
 
 }  // namespace
@@ -88,20 +108,17 @@ void on_ctrl_c(RawTerminal& terminal, CtrlC mode) {
 Result<std::optional<std::size_t>> select(const SelectMenu& menu) {
   using Answer = std::optional<std::size_t>;
   if (menu.items.empty()) return fail("no items to choose from");
-  auto terminal = RawTerminal::open();
+  auto terminal = open_list_terminal();
   if (!terminal) return std::unexpected(terminal.error());
-  if (auto hidden = terminal->hide_cursor(); !hidden) return std::unexpected(hidden.error());
   theme::Canvas canvas(*terminal);
   std::size_t count = menu.items.size();
   std::size_t cursor = std::min(menu.start, count - 1);
   for (;;) {
     std::size_t page = page_size(*terminal);
     std::size_t width = item_width(*terminal, 2);
-    std::vector<std::string> lines{theme::prompt_line(menu.prompt)};
-    std::size_t first = page_start(cursor, page);
-    for (std::size_t i = first; i < std::min(count, first + page); ++i) {
-      lines.push_back(theme::select_item(theme::fit(menu.items[i], width), i == cursor));
-    }
+    auto lines = page_lines(menu.prompt, count, cursor, page, [&](std::size_t i) {
+      return theme::select_item(theme::fit(menu.items[i], width), i == cursor);
+    });
     if (auto drawn = canvas.draw(lines); !drawn) return std::unexpected(drawn.error());
 
     auto key = terminal->read_key();
@@ -114,8 +131,8 @@ Result<std::optional<std::size_t>> select(const SelectMenu& menu) {
     bool leaves = key->kind == Key::kCtrlC ||
                   (menu.cancellable && (key->kind == Key::kEscape || is_char(*key, "q")));
     if (leaves) {
-      if (key->kind == Key::kCtrlC) on_ctrl_c(*terminal, menu.ctrl_c);
-      if (auto cleared = canvas.clear(); !cleared) return std::unexpected(cleared.error());
+      if (auto left = leave(*terminal, canvas, *key, menu.ctrl_c); !left)
+        return std::unexpected(left.error());
       return Answer();
     }
     cursor = moved(cursor, count, page, movement(*key));
@@ -125,9 +142,8 @@ Result<std::optional<std::size_t>> select(const SelectMenu& menu) {
 Result<std::optional<std::vector<std::size_t>>> multi_select(const MultiSelectMenu& menu) {
   using Answer = std::optional<std::vector<std::size_t>>;
   if (menu.items.empty()) return fail("no items to choose from");
-  auto terminal = RawTerminal::open();
+  auto terminal = open_list_terminal();
   if (!terminal) return std::unexpected(terminal.error());
-  if (auto hidden = terminal->hide_cursor(); !hidden) return std::unexpected(hidden.error());
   theme::Canvas canvas(*terminal);
   std::size_t count = menu.items.size();
   std::vector<bool> checked(count, false);
@@ -138,11 +154,9 @@ Result<std::optional<std::vector<std::size_t>>> multi_select(const MultiSelectMe
   for (;;) {
     std::size_t page = page_size(*terminal);
     std::size_t width = item_width(*terminal, 4);
-    std::vector<std::string> lines{theme::prompt_line(menu.prompt)};
-    std::size_t first = page_start(cursor, page);
-    for (std::size_t i = first; i < std::min(count, first + page); ++i) {
-      lines.push_back(theme::multi_item(theme::fit(menu.items[i], width), i == cursor, checked[i]));
-    }
+    auto lines = page_lines(menu.prompt, count, cursor, page, [&](std::size_t i) {
+      return theme::multi_item(theme::fit(menu.items[i], width), i == cursor, checked[i]);
+    });
     if (auto drawn = canvas.draw(lines); !drawn) return std::unexpected(drawn.error());
 
     auto key = terminal->read_key();
@@ -165,8 +179,8 @@ Result<std::optional<std::vector<std::size_t>>> multi_select(const MultiSelectMe
       continue;
     }
     if (key->kind == Key::kCtrlC) {
-      on_ctrl_c(*terminal, menu.ctrl_c);
-      if (auto cleared = canvas.clear(); !cleared) return std::unexpected(cleared.error());
+      if (auto left = leave(*terminal, canvas, *key, menu.ctrl_c); !left)
+        return std::unexpected(left.error());
       return Answer();
     }
     cursor = moved(cursor, count, page, movement(*key));
@@ -195,8 +209,8 @@ Result<std::optional<bool>> confirm(const Confirmation& question) {
       return Answer(*answer);
     }
     if (key->kind == Key::kCtrlC) {
-      on_ctrl_c(*terminal, question.ctrl_c);
-      if (auto cleared = canvas.clear(); !cleared) return std::unexpected(cleared.error());
+      if (auto left = leave(*terminal, canvas, *key, question.ctrl_c); !left)
+        return std::unexpected(left.error());
       return Answer();
     }
   }
