@@ -67,7 +67,7 @@ Value& Object::set(std::string key, Value value) {
     for (std::size_t i = 0; i < members_.size(); ++i) index_->emplace(members_[i].key, i);
     index_->emplace(key, members_.size());
   }
-  members_.push_back(Member{std::move(key), std::move(value)});
+  members_.emplace_back(std::move(key), std::move(value));
   return members_.back().value;
 }
 
@@ -121,15 +121,16 @@ static bool read_members(Reader& r, Object& out) {
         if (!spilled) spill();
         return true;
       }
-      std::string k(key);
-      if (!r.parse_colon()) return false;
       if (!spilled && held < kGathered) {
+        // The key view stays valid up to the next string read, past the colon.
         Member& m = gathered[held++];
-        m.key = std::move(k);
-        if (!read_value(r, m.value)) return false;
+        m.key.assign(key);
+        if (!r.parse_colon() || !read_value(r, m.value)) return false;
         continue;
       }
       if (!spilled) spill();
+      std::string k(key);
+      if (!r.parse_colon()) return false;
       Value v;
       if (!read_value(r, v)) return false;
       out.set(std::move(k), std::move(v));
@@ -138,26 +139,24 @@ static bool read_members(Reader& r, Object& out) {
 }
 
 bool read_value(Reader& r, Value& out) {
+  // Each kind is built in place in `out`, so that a string, array or object is never
+  // moved from a temporary.
   int c = r.peek();
   switch (c) {
     case 'n':
-      out = Value();
+      out.v_.emplace<std::monostate>();
       return r.parse_null();
     case 't':
-      out = Value(true);
+      out.v_.emplace<bool>(true);
       return r.parse_literal("true");
     case 'f':
-      out = Value(false);
+      out.v_.emplace<bool>(false);
       return r.parse_literal("false");
-    case '"': {
-      std::string s;
-      if (!r.parse_string(s)) return false;
-      out = Value(std::move(s));
-      return true;
-    }
+    case '"':
+      return r.parse_string(out.v_.emplace<std::string>());
     case '[': {
-      Value::Array items;
-      bool ok = r.in_array([&] {
+      Value::Array& items = out.v_.emplace<Value::Array>();
+      return r.in_array([&] {
         bool first = true;
         for (;;) {
           int st = r.next_element(first);
@@ -167,15 +166,9 @@ bool read_value(Reader& r, Value& out) {
           if (!read_value(r, items.back())) return false;
         }
       });
-      if (ok) out = Value(std::move(items));
-      return ok;
     }
-    case '{': {
-      Object o;
-      if (!read_members(r, o)) return false;
-      out = Value(std::move(o));
-      return true;
-    }
+    case '{':
+      return read_members(r, out.v_.emplace<Object>());
     default:
       break;
   }
@@ -184,13 +177,13 @@ bool read_value(Reader& r, Value& out) {
     if (!r.parse_number(n)) return false;
     switch (n.kind) {
       case Number::Kind::unsigned_integer:
-        out = Value(n.u);
+        out.v_.emplace<uint64_t>(n.u);
         break;
       case Number::Kind::negative_integer:
-        out = Value(n.i);
+        out.v_.emplace<int64_t>(n.i);
         break;
       case Number::Kind::floating:
-        out = Value(n.f);
+        out.v_.emplace<double>(n.f);
         break;
     }
     return true;

@@ -111,6 +111,9 @@ class Value {
   bool operator==(const Value& other) const;
 
  private:
+  // The reader builds values in place rather than through a temporary.
+  friend bool read_value(Reader& r, Value& out);
+
   std::variant<std::monostate, bool, uint64_t, int64_t, double, std::string, Array, Object> v_;
 };
 
