@@ -1,6 +1,7 @@
 #include "zun/unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/unistr.h>
 
 namespace zun::unicode {
 namespace {
@@ -41,6 +42,29 @@ TEST(Unicode, Utf8ValidityAfterAsciiRunsOfEveryLength) {
                             "\xed\xa0\x80", "\x80"}) {
       EXPECT_FALSE(is_valid_utf8(run + bad)) << n << " " << bad;
       EXPECT_FALSE(is_valid_utf8(run + bad + run)) << n << " " << bad;
+    }
+  }
+}
+
+// Two-byte text is checked 16 bytes at a time with a lead byte carried into the next
+// block: every byte of such a text, replaced by each kind of byte, must be judged as
+// ICU's own UTF-8 reading judges it.
+TEST(Unicode, Utf8ValidityOfTwoByteTextWithAnyByteReplaced) {
+  auto icu_valid = [](const std::string& s) {
+    std::string back;
+    icu::UnicodeString::fromUTF8(s).toUTF8String(back);
+    return back == s;
+  };
+  const std::string base = "Ж Тепло\u00ab\u00bbсчётчикЖa№ЯЯЯЯЯЯЯЯЯЯ bЁ";
+  for (std::size_t cut = 0; cut <= base.size(); ++cut) {
+    const std::string head = base.substr(0, cut);
+    EXPECT_EQ(is_valid_utf8(head), icu_valid(head)) << cut;
+    for (unsigned char b : {0x00, 0x41, 0x7f, 0x80, 0xbf, 0xc0, 0xc1, 0xc2, 0xd0, 0xdf, 0xe0, 0xe2,
+                            0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff}) {
+      if (cut == base.size()) break;
+      std::string s = base;
+      s[cut] = static_cast<char>(b);
+      EXPECT_EQ(is_valid_utf8(s), icu_valid(s)) << cut << " " << int{b};
     }
   }
 }
