@@ -8,7 +8,7 @@ import re
 
 import pexpect
 
-from harness import Reply, ShellTestCase
+from harness import SHELL_BIN, Reply, ShellTestCase
 
 HINT = "для списка команд\n\n"  # the end of the loop's first lines, styled or not
 BYE = re.compile(r"(\x1b\[2m)?Выход\.(\x1b\[0m)?\n$")
@@ -127,6 +127,27 @@ class AdminCase(ShellTestCase):
         child.expect_exact("zun> ")
         shown = re.sub(r"\x1b\[\?2004[hl]", "", child.before)
         return shown.replace("\r\n", "\n").replace("\r", "")
+
+    def terminal_under_sh(self):
+        """The shell on a pseudo-terminal, styles off, run by /bin/sh, which then prints
+        the shell's exit code and the terminal settings the shell left behind."""
+        script = f'"{SHELL_BIN}" --server {self.server.url}; echo "rc=$?"; stty -a'
+        child = pexpect.spawn("/bin/sh", ["-c", script], env=self.env(NO_COLOR="1"),
+                              dimensions=(24, 100), encoding="utf-8", timeout=10)
+        self.addCleanup(child.close, True)
+        child.expect_exact("zun> ")
+        return child
+
+    def assert_interrupted(self, child):
+        """The shell of `terminal_under_sh` ended by SIGINT without its goodbye, echo and
+        line editing back on; returns what sh printed after it."""
+        child.expect_exact("rc=130")
+        child.expect(pexpect.EOF)
+        after = child.before
+        self.assertNotIn("Выход.", after)
+        self.assertRegex(after, r"(?<![-\w])echo(?![\w])")
+        self.assertRegex(after, r"(?<![-\w])icanon")
+        return after
 
     def leave(self, child):
         child.send("exit\r")

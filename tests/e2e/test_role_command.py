@@ -7,11 +7,8 @@ import os
 import socket
 import unittest
 
-import pexpect
-
 from admin_case import (ADMIN, CATALOGUE, OPERATOR, ROLES, VIEWER, AdminCase, Reply,
                         catalogue, item, role)
-from harness import SHELL_BIN
 
 USAGE = ("\n"
          "  role <команда> [args]\n"
@@ -361,20 +358,11 @@ class RoleOnTerminalTest(AdminCase):
 
     def test_ctrl_c_in_the_picker_ends_the_shell_and_restores_the_terminal(self):
         self.serve()
-        script = f'"{SHELL_BIN}" --server {self.server.url}; echo "rc=$?"; stty -a'
-        child = pexpect.spawn("/bin/sh", ["-c", script], env=self.env(NO_COLOR="1"),
-                              dimensions=(24, 100), encoding="utf-8", timeout=10)
-        self.addCleanup(child.close, True)
-        child.expect_exact("zun> ")
+        child = self.terminal_under_sh()
         child.send("role edit operator\r")
         child.expect_exact("Permissions")
         child.send("\x03")
-        child.expect_exact("rc=130")
-        child.expect(pexpect.EOF)
-        after = child.before
-        self.assertNotIn("Выход.", after)
-        self.assertRegex(after, r"(?<![-\w])echo(?![\w])")
-        self.assertRegex(after, r"(?<![-\w])icanon")
+        after = self.assert_interrupted(child)
         self.assertRegex(after, r"(?<![-\w])isig")
 
 

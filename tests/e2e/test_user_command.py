@@ -5,10 +5,7 @@ pseudo-terminal. Every change is checked by the body the server received."""
 
 import unittest
 
-import pexpect
-
 from admin_case import ADMIN, IVAN, OLGA, AdminCase, Reply, role, user
-from harness import SHELL_BIN
 
 USAGE = ("\n"
          "  user <команда> [args]\n"
@@ -293,21 +290,12 @@ class UserOnTerminalTest(AdminCase):
 
     def test_ctrl_c_in_the_hidden_input_ends_the_shell_and_restores_the_terminal(self):
         self.serve()
-        script = f'"{SHELL_BIN}" --server {self.server.url}; echo "rc=$?"; stty -a'
-        child = pexpect.spawn("/bin/sh", ["-c", script], env=self.env(NO_COLOR="1"),
-                              dimensions=(24, 100), encoding="utf-8", timeout=10)
-        self.addCleanup(child.close, True)
-        child.expect_exact("zun> ")
+        child = self.terminal_under_sh()
         child.send("user reset-password ivan\r")
         child.expect_exact("Новый пароль")
         child.send("half")
         child.send("\x03")
-        child.expect_exact("rc=130")
-        child.expect(pexpect.EOF)
-        after = child.before
-        self.assertNotIn("Выход.", after)
-        self.assertRegex(after, r"(?<![-\w])echo(?![\w])")
-        self.assertRegex(after, r"(?<![-\w])icanon")
+        self.assert_interrupted(child)
         self.assertEqual([m for m, _, _ in self.sent()], ["GET"])
 
 
