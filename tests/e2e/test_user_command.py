@@ -255,15 +255,20 @@ class UserOnTerminalTest(AdminCase):
         self.assert_bearer()
         self.leave(child)
 
+    def reset_password(self, child, password):
+        """`user reset-password ivan` with `password` typed at both hidden inputs; what the
+        shell wrote until the next prompt."""
+        self.command(child, "user reset-password ivan")
+        child.expect_exact("Новый пароль")
+        child.send(password + ENTER)
+        child.expect_exact("Подтвердите")
+        child.send(password + ENTER)
+        return self.until_prompt(child)
+
     def test_reset_password(self):
         self.serve(("PATCH", "/api/users/u-ivan", Reply(204)))
         child = self.terminal()
-        self.command(child, "user reset-password ivan")
-        child.expect_exact("Новый пароль")
-        child.send("n3w-pass" + ENTER)
-        child.expect_exact("Подтвердите")
-        child.send("n3w-pass" + ENTER)
-        out = self.until_prompt(child)
+        out = self.reset_password(child, "n3w-pass")
         self.assertIn("  ✓ Пароль для ivan обновлён\n", out)
         self.assertNotIn("n3w", out)
         self.assertEqual(self.sent()[-1], ("PATCH", "/api/users/u-ivan",
@@ -278,12 +283,7 @@ class UserOnTerminalTest(AdminCase):
     def test_reset_password_refused(self):
         self.serve(("PATCH", "/api/users/u-ivan", Reply(400, "too short")))
         child = self.terminal()
-        self.command(child, "user reset-password ivan")
-        child.expect_exact("Новый пароль")
-        child.send("abc" + ENTER)
-        child.expect_exact("Подтвердите")
-        child.send("abc" + ENTER)
-        out = self.until_prompt(child)
+        out = self.reset_password(child, "abc")
         self.assertIn("  Ошибка: HTTP 400 Bad Request — too short\n", out)
         self.assertNotIn("✓", out)
         self.leave(child)
