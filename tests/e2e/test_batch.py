@@ -115,11 +115,13 @@ class SpreadsheetUploadTest(BatchTestCase):
         self.assertNotIn("и ещё", tail)
         self.assertNotIn("Пропущено", tail)
 
-    def test_refused_uploads_fail(self):
+    def test_refused_and_undecodable_replies_fail(self):
         cases = [
             (Reply(401, "no"), TOKEN_REFUSED),
             (Reply(500, "boom\n"), "  Ошибка: HTTP 500 Internal Server Error — boom\n\n"),
             (Reply(599, ""), "  Ошибка: HTTP 599 <unknown status code> — \n"),
+            # An accepted reply that does not decode fails without a word.
+            (Reply(200, "<html>"), ""),
         ]
         path = self.write("a.xls", b"data")
         for reply, expected_err in cases:
@@ -133,15 +135,6 @@ class SpreadsheetUploadTest(BatchTestCase):
                 # The refusal does not touch the saved token.
                 with open(self.settings_path, encoding="utf-8") as f:
                     self.assertEqual(json.load(f)["auth_token"], "tok-1")
-
-    def test_accepted_reply_that_does_not_decode_fails_silently(self):
-        self.save_token()
-        server = self.server(("POST", "/api/devices/import-xls", Reply(200, "<html>")))
-        path = self.write("a.xls", b"data")
-        proc, out, err = self.run_batch(server, "--import-devices-xls", path)
-        self.assertEqual(proc.returncode, 1)
-        self.assertEqual(err, "")
-        self.assertTrue(self.after_startup(out).endswith("  → Отправка на сервер...\n\n"))
 
     def test_missing_file_and_lost_connection(self):
         self.save_token()
@@ -245,25 +238,22 @@ class DeviceImportTest(BatchTestCase):
         self.assertNotIn("metadata", device)
         self.assertTrue(request.body.decode().endswith('Z"}]'))
 
-    def test_401_ends_the_mode_at_once(self):
-        self.save_token()
-        server = self.server(("POST", "/api/devices/import", Reply(401, "")))
-        path = self.write("d.json", json.dumps(device_records(250)))
-        proc, out, err = self.run_batch(server, "--import-devices", path)
-        self.assertEqual(proc.returncode, 1)
-        self.assertEqual(err, TOKEN_REFUSED)
-        self.assertEqual(self.after_startup(out), f"\n  ✓ Прочитано 250 записей из {path}\n\n")
-        self.assertEqual(len(self.imports(server, "/api/devices/import")), 1)
-
-    def test_accepted_batch_with_an_undecodable_reply_ends_the_mode(self):
-        self.save_token()
-        server = self.server(("POST", "/api/devices/import", {"imported": -1}))
-        path = self.write("d.json", json.dumps(device_records(150)))
-        proc, out, err = self.run_batch(server, "--import-devices", path)
-        self.assertEqual(proc.returncode, 1)
-        self.assertEqual(err, "")
-        self.assertEqual(self.after_startup(out), f"\n  ✓ Прочитано 150 записей из {path}\n\n")
-        self.assertEqual(len(self.imports(server, "/api/devices/import")), 1)
+    def test_a_401_or_an_undecodable_accepted_reply_ends_the_mode_at_once(self):
+        cases = [
+            (Reply(401, ""), 250, TOKEN_REFUSED),
+            ({"imported": -1}, 150, ""),
+        ]
+        for reply, count, expected_err in cases:
+            with self.subTest(records=count):
+                self.save_token()
+                server = self.server(("POST", "/api/devices/import", reply))
+                path = self.write("d.json", json.dumps(device_records(count)))
+                proc, out, err = self.run_batch(server, "--import-devices", path)
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(err, expected_err)
+                self.assertEqual(self.after_startup(out),
+                                 f"\n  ✓ Прочитано {count} записей из {path}\n\n")
+                self.assertEqual(len(self.imports(server, "/api/devices/import")), 1)
 
     def test_unreachable_server_reports_every_batch_and_still_succeeds(self):
         self.save_token()
