@@ -31,8 +31,10 @@ constexpr auto kStringStop = [] {
 // The bits of the run's bytes are OR-ed into `high`, so that an all-ASCII run can skip
 // the UTF-8 check. Reply bodies are mostly such runs, so where SSE2 is there (always
 // on x86-64) 16 bytes are tested at once; the last few bytes of the input, and other
-// machines, take the byte loop.
-std::size_t plain_run(const char* p, std::size_t n, unsigned char& high) {
+// machines, take the byte loop. Always in line: most strings are keys of a few bytes,
+// for which a call costs about as much as the scan.
+[[gnu::always_inline]] inline std::size_t plain_run(const char* p, std::size_t n,
+                                                    unsigned char& high) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
