@@ -17,9 +17,7 @@ void print_not_found(std::string_view what, std::string_view name) {
 }  // namespace
 
 std::optional<records::Role> find_role_by_name(core::ShellSession& session, std::string_view name) {
-  auto reply = send_quietly(core::api_get(session, "/api/roles"));
-  if (!reply) return std::nullopt;
-  auto roles = decode_quietly(*reply, records::decode_role_list);
+  auto roles = fetch_quietly(core::api_get(session, "/api/roles"), records::decode_role_list);
   if (!roles) return std::nullopt;
   for (records::Role& role : *roles) {
     if (role.name == name) return std::move(role);
@@ -30,9 +28,8 @@ std::optional<records::Role> find_role_by_name(core::ShellSession& session, std:
 
 std::optional<records::UserSummary> find_user_by_username(core::ShellSession& session,
                                                           std::string_view username) {
-  auto reply = send_quietly(core::api_get(session, "/api/users"));
-  if (!reply) return std::nullopt;
-  auto list = decode_quietly(*reply, records::decode_user_list_response);
+  auto list =
+      fetch_quietly(core::api_get(session, "/api/users"), records::decode_user_list_response);
   if (!list) return std::nullopt;
   for (records::UserSummary& user : list->users) {
     if (user.username == username) return std::move(user);

@@ -12,9 +12,8 @@ namespace zun::admin {
 
 std::optional<std::vector<records::Permission>> pick_permissions(
     core::ShellSession& session, std::span<const records::Permission> current) {
-  auto reply = send_quietly(core::api_get(session, "/api/permissions"));
-  if (!reply) return std::nullopt;
-  auto catalogue = decode_quietly(*reply, records::decode_permissions_response);
+  auto catalogue = fetch_quietly(core::api_get(session, "/api/permissions"),
+                                 records::decode_permissions_response);
   if (!catalogue) return std::nullopt;
 
   term::MultiSelectMenu menu;

@@ -53,4 +53,23 @@ auto decode_quietly(const core::HttpReply& reply, F&& decode)
   return std::move(*decoded);
 }
 
+// The request sent and its reply decoded, as the sub-commands do it: a line for each
+// failure, none after any of them.
+template <core::BodyDecoder F>
+auto fetch_reporting(core::HttpRequest request, F&& decode)
+    -> decltype(decode_reporting(std::declval<const core::HttpReply&>(), decode)) {
+  auto reply = send_reporting(std::move(request));
+  if (!reply) return std::nullopt;
+  return decode_reporting(*reply, std::forward<F>(decode));
+}
+
+// The same as the lookups do it: only a failed status has a line.
+template <core::BodyDecoder F>
+auto fetch_quietly(core::HttpRequest request, F&& decode)
+    -> decltype(decode_quietly(std::declval<const core::HttpReply&>(), decode)) {
+  auto reply = send_quietly(std::move(request));
+  if (!reply) return std::nullopt;
+  return decode_quietly(*reply, std::forward<F>(decode));
+}
+
 }  // namespace zun::admin

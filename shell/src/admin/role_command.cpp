@@ -69,9 +69,7 @@ void print_refusal(std::string_view text) {
 }
 
 void list_roles(core::ShellSession& session) {
-  auto reply = send_reporting(core::api_get(session, "/api/roles"));
-  if (!reply) return;
-  auto roles = decode_reporting(*reply, records::decode_role_list);
+  auto roles = fetch_reporting(core::api_get(session, "/api/roles"), records::decode_role_list);
   if (!roles) return;
 
   term::out_line();
@@ -145,10 +143,9 @@ void create_role(core::ShellSession& session, Words args) {
                          : std::optional<std::string>(std::move(description)),
       .permissions = std::move(*permissions),
   };
-  auto reply = send_reporting(core::api_post(session, "/api/roles")
-                                  .json_body(encoded(records::encode_create_role_request, body)));
-  if (!reply) return;
-  auto role = decode_reporting(*reply, records::decode_role);
+  auto role = fetch_reporting(core::api_post(session, "/api/roles")
+                                  .json_body(encoded(records::encode_create_role_request, body)),
+                              records::decode_role);
   if (!role) return;
   print_role_saved("Создана роль", *role);
 }
@@ -163,10 +160,9 @@ void edit_role(core::ShellSession& session, Words args) {
 
   records::UpdateRoleRequest body{
       .name = std::nullopt, .description = std::nullopt, .permissions = std::move(*permissions)};
-  auto reply = send_reporting(core::api_patch(session, core::rest::role_path(found->id))
-                                  .json_body(encoded(records::encode_update_role_request, body)));
-  if (!reply) return;
-  auto role = decode_reporting(*reply, records::decode_role);
+  auto role = fetch_reporting(core::api_patch(session, core::rest::role_path(found->id))
+                                  .json_body(encoded(records::encode_update_role_request, body)),
+                              records::decode_role);
   if (!role) return;
   print_role_saved("Обновлена роль", *role);
 }

@@ -35,9 +35,8 @@ term::HiddenInput password_input(std::string prompt) {
 }
 
 void list_users(core::ShellSession& session) {
-  auto reply = send_reporting(core::api_get(session, "/api/users"));
-  if (!reply) return;
-  auto list = decode_reporting(*reply, records::decode_user_list_response);
+  auto list =
+      fetch_reporting(core::api_get(session, "/api/users"), records::decode_user_list_response);
   if (!list) return;
 
   term::out_line();
@@ -77,10 +76,9 @@ void create_user(core::ShellSession& session) {
                           : std::optional<std::string>(std::move(display_name)),
       .role_id = std::move(role_id),
   };
-  auto reply = send_reporting(core::api_post(session, "/api/users")
-                                  .json_body(encoded(records::encode_create_user_request, body)));
-  if (!reply) return;
-  auto user = decode_reporting(*reply, records::decode_user_summary);
+  auto user = fetch_reporting(core::api_post(session, "/api/users")
+                                  .json_body(encoded(records::encode_create_user_request, body)),
+                              records::decode_user_summary);
   if (!user) return;
   term::out_line(Line() << "  " << styled("✓").green() << " Создан "
                         << styled(user->username).cyan() << " (id=" << styled(user->id).dim()
@@ -119,10 +117,9 @@ void set_user_role(core::ShellSession& session, Words args) {
   }
 
   records::SetRoleRequest body{.role_id = std::move(role_id)};
-  auto reply = send_reporting(core::api_put(session, core::rest::user_role_path(user->id))
-                                  .json_body(encoded(records::encode_set_role_request, body)));
-  if (!reply) return;
-  auto updated = decode_reporting(*reply, records::decode_user_summary);
+  auto updated = fetch_reporting(core::api_put(session, core::rest::user_role_path(user->id))
+                                     .json_body(encoded(records::encode_set_role_request, body)),
+                                 records::decode_user_summary);
   if (!updated) return;
   term::out_line(Line() << "  " << styled("✓").green() << " " << styled(updated->username).cyan()
                         << " → роль: "
@@ -148,9 +145,7 @@ void reset_user_password(core::ShellSession& session, Words args) {
 }  // namespace
 
 std::optional<std::string> choose_role_id(core::ShellSession& session) {
-  auto reply = send_quietly(core::api_get(session, "/api/roles"));
-  if (!reply) return std::nullopt;
-  auto roles = decode_quietly(*reply, records::decode_role_list);
+  auto roles = fetch_quietly(core::api_get(session, "/api/roles"), records::decode_role_list);
   if (!roles) return std::nullopt;
 
   term::SelectMenu menu{.prompt = "Роль", .items = {"(без роли)"}};
