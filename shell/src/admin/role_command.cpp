@@ -16,7 +16,6 @@
 #include "term/style.h"
 #include "zun/records/auth.h"
 #include "zun/records/requests.h"
-#include "zun/unicode.h"
 
 namespace zun::admin {
 namespace {
@@ -127,20 +126,14 @@ void create_role(core::ShellSession& session, Words args) {
     if (!answer || !*answer) return;
     name = std::move(**answer);
   }
-  std::string description;
-  if (auto answer =
-          term::input_text({.prompt = "Описание (Enter — пропустить)", .allow_empty = true});
-      answer && *answer) {
-    description = std::move(**answer);
-  }
+  std::optional<std::string> description =
+      term::input_skippable_text("Описание (Enter — пропустить)");
   auto permissions = pick_permissions(session, {});
   if (!permissions) return;
 
   records::CreateRoleRequest body{
       .name = std::move(name),
-      .description = unicode::trim(description).empty()
-                         ? std::nullopt
-                         : std::optional<std::string>(std::move(description)),
+      .description = std::move(description),
       .permissions = std::move(*permissions),
   };
   auto role = fetch_reporting(core::api_post(session, "/api/roles")

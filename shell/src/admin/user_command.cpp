@@ -12,7 +12,6 @@
 #include "term/style.h"
 #include "zun/records/auth.h"
 #include "zun/records/requests.h"
-#include "zun/unicode.h"
 
 namespace zun::admin {
 namespace {
@@ -58,12 +57,8 @@ void list_users(core::ShellSession& session) {
 void create_user(core::ShellSession& session) {
   auto username = term::input_text({.prompt = "Username", .allow_empty = false});
   if (!username || !*username) return;
-  std::string display_name;
-  if (auto answer =
-          term::input_text({.prompt = "Display name (Enter — пропустить)", .allow_empty = true});
-      answer && *answer) {
-    display_name = std::move(**answer);
-  }
+  std::optional<std::string> display_name =
+      term::input_skippable_text("Display name (Enter — пропустить)");
   auto password = term::input_hidden(password_input("Пароль (мин. 6)"));
   if (!password || !*password) return;
   std::optional<std::string> role_id = choose_role_id(session);
@@ -71,9 +66,7 @@ void create_user(core::ShellSession& session) {
   records::CreateUserRequest body{
       .username = std::move(**username),
       .password = std::move(**password),
-      .display_name = unicode::trim(display_name).empty()
-                          ? std::nullopt
-                          : std::optional<std::string>(std::move(display_name)),
+      .display_name = std::move(display_name),
       .role_id = std::move(role_id),
   };
   auto user = fetch_reporting(core::api_post(session, "/api/users")

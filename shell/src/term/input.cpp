@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "term/theme.h"
@@ -118,6 +119,12 @@ Result<std::optional<std::string>> input_text(const TextInput& input) {
         break;
     }
   }
+}
+
+std::optional<std::string> input_skippable_text(std::string prompt) {
+  auto answer = input_text({.prompt = std::move(prompt), .allow_empty = true});
+  if (!answer || !*answer || unicode::trim(**answer).empty()) return std::nullopt;
+  return std::move(**answer);
 }
 
 Result<std::optional<std::string>> input_hidden(const HiddenInput& input) {

@@ -26,6 +26,11 @@ struct TextInput {
 // Home/End, Backspace and Delete edit the line.
 Result<std::optional<std::string>> input_text(const TextInput& input);
 
+// A text input the user may skip with a blank answer: none for an answer of White_Space
+// only, for a cancel and for a failure, so the caller goes on without it; otherwise the
+// text exactly as typed.
+std::optional<std::string> input_skippable_text(std::string prompt);
+
 struct HiddenInput {
   std::string prompt;
   // When set, the entry is asked a second time under this prompt; two different entries
