@@ -351,7 +351,7 @@ Field<R, M, std::conditional_t<std::is_void_v<C>, Codec<M>, C>> defaulted(
 }
 
 template <class R, class... F>
-struct RecordSpec {
+struct RecordDecl {
   std::string_view name;
   std::string_view length;
   std::tuple<F...> fields;
@@ -359,7 +359,7 @@ struct RecordSpec {
 };
 
 template <class R, class... F>
-RecordSpec<R, F...> record(std::string_view name, std::string_view length, F... fields) {
+RecordDecl<R, F...> record(std::string_view name, std::string_view length, F... fields) {
   static_assert((std::is_same_v<typename F::Record, R> && ...), "fields of another record");
   static_assert(sizeof...(F) <= 64, "a record holds at most 64 fields");
   std::array<std::string_view, sizeof...(F)> keys{fields.key...};
@@ -375,17 +375,17 @@ std::string invalid_length(std::size_t index, std::string_view length_text);
 
 template <class R>
 struct RecordCodec {
-  using Spec = std::remove_cvref_t<decltype(json_record(std::type_identity<R>{}))>;
-  using Fields = decltype(Spec::fields);
+  using Decl = std::remove_cvref_t<decltype(json_record(std::type_identity<R>{}))>;
+  using Fields = decltype(Decl::fields);
   static constexpr std::size_t N = std::tuple_size_v<Fields>;
 
-  static const Spec& spec() {
-    static const Spec s = json_record(std::type_identity<R>{});
+  static const Decl& declaration() {
+    static const Decl s = json_record(std::type_identity<R>{});
     return s;
   }
 
   static bool read(Reader& r, R& out) {
-    const Spec& s = spec();
+    const Decl& s = declaration();
     int c = r.peek();
     if (c == '{') return r.in_object([&] { return read_object_form(r, out, s); });
     if (c == '[') return r.in_array([&] { return read_array_form(r, out, s); });
@@ -394,7 +394,7 @@ struct RecordCodec {
   }
 
   static void write(std::string& out, const R& v) {
-    const Spec& s = spec();
+    const Decl& s = declaration();
     out += '{';
     bool first = true;
     std::apply([&](const auto&... f) { (write_field(out, v, f, first), ...); }, s.fields);
@@ -415,20 +415,20 @@ struct RecordCodec {
   }
 
   template <std::size_t I>
-  static bool read_field(Reader& r, R& out, const Spec& s) {
+  static bool read_field(Reader& r, R& out, const Decl& s) {
     const auto& f = std::get<I>(s.fields);
     using F = std::tuple_element_t<I, Fields>;
     return F::Coder::read(r, out.*(f.member));
   }
 
-  using ReadFn = bool (*)(Reader&, R&, const Spec&);
+  using ReadFn = bool (*)(Reader&, R&, const Decl&);
   static constexpr std::array<ReadFn, N> kReaders =
       []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<ReadFn, N>{&read_field<I>...};
   }
   (std::make_index_sequence<N>{});
 
-  static int find(const Spec& s, std::string_view key, std::size_t hint) {
+  static int find(const Decl& s, std::string_view key, std::size_t hint) {
     // Servers send keys in declaration order, so the field after the last one
     // matched is tried first.
     if (hint < N && s.keys[hint] == key) return static_cast<int>(hint);
@@ -456,7 +456,7 @@ struct RecordCodec {
     return r.fail_unplaced(std::move(msg));
   }
 
-  static bool read_object_form(Reader& r, R& out, const Spec& s) {
+  static bool read_object_form(Reader& r, R& out, const Decl& s) {
     uint64_t seen = 0;
     bool first = true;
     std::size_t hint = 0;
@@ -487,7 +487,7 @@ struct RecordCodec {
     (std::make_index_sequence<N>{});
   }
 
-  static bool read_array_form(Reader& r, R& out, const Spec& s) {
+  static bool read_array_form(Reader& r, R& out, const Decl& s) {
     bool first = true;
     bool ended = false;
     auto step = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
