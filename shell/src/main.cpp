@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "core/report.h"
-#include "core/shell.h"
+#include "app/report.h"
+#include "app/shell.h"
 #include "term/print.h"
 #include "term/style.h"
 
@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
   keep_standard_descriptors();
   zun::term::init_printer();
   zun::term::init_styles();
-  auto result = zun::core::run_shell(argc, argv);
+  auto result = zun::app::run_shell(argc, argv);
   if (result) return 0;
-  zun::term::write_err(zun::core::error_report(result.error()));
+  zun::term::write_err(zun::app::error_report(result.error()));
   return 1;
 }

@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/http.h"
-#include "core/session.h"
+#include "client/http.h"
+#include "client/session.h"
 #include "term/print.h"
 #include "zun/unicode.h"
 
 namespace {
 
-using zun::core::HttpMethod;
+using zun::client::HttpMethod;
 
 struct Planned {
   bool api = false;
@@ -71,7 +71,7 @@ std::optional<HttpMethod> parse_method(std::string_view word) {
   return std::nullopt;
 }
 
-std::string error_fields(const zun::core::HttpError& error) {
+std::string error_fields(const zun::client::HttpError& error) {
   std::string out = quote(error.text()) + ",\"causes\":[";
   for (size_t i = 0; i < error.causes.size(); ++i) out += (i ? "," : "") + quote(error.causes[i]);
   return out + "]";
@@ -118,24 +118,24 @@ int main(int argc, char** argv) {
     }
   }
 
-  zun::core::ShellSession session{base, std::nullopt, zun::core::HttpClient::create()};
+  zun::client::ShellSession session{base, std::nullopt, zun::client::HttpClient::create()};
   for (const Planned& p : plan) {
     session.base_url = p.base;
     session.token = p.token;
     auto request = p.api ? [&] {
       switch (p.method) {
         case HttpMethod::kGet:
-          return zun::core::api_get(session, p.target);
+          return zun::client::api_get(session, p.target);
         case HttpMethod::kPost:
-          return zun::core::api_post(session, p.target);
+          return zun::client::api_post(session, p.target);
         case HttpMethod::kPut:
-          return zun::core::api_put(session, p.target);
+          return zun::client::api_put(session, p.target);
         case HttpMethod::kPatch:
-          return zun::core::api_patch(session, p.target);
+          return zun::client::api_patch(session, p.target);
         case HttpMethod::kDelete:
           break;
       }
-      return zun::core::api_delete(session, p.target);
+      return zun::client::api_delete(session, p.target);
     }()
                          : session.client.request(p.method, p.target);
     for (const auto& [name, value] : p.headers) request.header(name, value);

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "admin/database.h"
-#include "admin/date_normalize.h"
+#include "bootstrap/database.h"
+#include "bootstrap/date_normalize.h"
 
 namespace {
 
-using zun::admin::BsonDoc;
+using zun::bootstrap::BsonDoc;
 
 std::vector<std::string> split_tabs(const std::string& line) {
   std::vector<std::string> fields;
@@ -52,11 +52,11 @@ void say_status(const zun::Status& status) {
   say(status ? std::string("ok") : "error " + status.error().message);
 }
 
-void run(zun::admin::MongoDatabase& db, const std::vector<std::string>& f) {
+void run(zun::bootstrap::MongoDatabase& db, const std::vector<std::string>& f) {
   if (f.size() < 2) return say("error need an operation and a collection");
   const std::string& op = f[0];
   if (op == "normalize") {
-    auto count = zun::admin::normalize_collection_dates(db, f[1]);
+    auto count = zun::bootstrap::normalize_collection_dates(db, f[1]);
     return say(count ? "count " + std::to_string(*count) : "error " + count.error().message);
   }
   auto coll = db.collection(f[1]);
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: mongo_driver <connection string> <database>\n", stderr);
     return 64;
   }
-  auto db = zun::admin::connect_database(argv[1], argv[2]);
+  auto db = zun::bootstrap::connect_database(argv[1], argv[2]);
   if (!db) {
     say("connect-error " + db.error().message);
     return 2;

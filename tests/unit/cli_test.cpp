@@ -1,14 +1,14 @@
-#include "core/cli.h"
+#include "app/cli.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/report.h"
+#include "app/report.h"
 #include "term/style.h"
 
-namespace zun::core {
+namespace zun::app {
 namespace {
 
 std::expected<Cli, CliExit> decode(std::vector<std::string> args) {
@@ -103,4 +103,4 @@ TEST(ErrorReport, ChainForms) {
 }
 
 }  // namespace
-}  // namespace zun::core
+}  // namespace zun::app

@@ -1,8 +1,8 @@
-#include "admin/database.h"
+#include "bootstrap/database.h"
 
 #include <gtest/gtest.h>
 
-namespace zun::admin {
+namespace zun::bootstrap {
 namespace {
 
 TEST(ConnectionStringMask, HidesOnlyThePassword) {
@@ -44,4 +44,4 @@ TEST(ConnectionStringMask, DriverMessagesLoseThePassword) {
 }
 
 }  // namespace
-}  // namespace zun::admin
+}  // namespace zun::bootstrap

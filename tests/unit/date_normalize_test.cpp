@@ -1,8 +1,8 @@
-#include "admin/date_normalize.h"
+#include "bootstrap/date_normalize.h"
 
 #include <gtest/gtest.h>
 
-namespace zun::admin {
+namespace zun::bootstrap {
 namespace {
 
 std::string json_of(const bson_t& doc) {
@@ -89,4 +89,4 @@ TEST(RewriteDocumentDates, ADateWithoutTextIsKeptAndTheOtherStillRewritten) {
 }
 
 }  // namespace
-}  // namespace zun::admin
+}  // namespace zun::bootstrap

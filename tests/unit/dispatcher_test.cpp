@@ -1,4 +1,4 @@
-#include "commands/dispatcher.h"
+#include "app/dispatcher.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include "term/style.h"
 
-namespace zun::commands {
+namespace zun::app {
 namespace {
 
 // The printer writes to file descriptor 1 directly, so the capture swaps that descriptor.
@@ -52,7 +52,7 @@ class DispatcherTest : public ::testing::Test {
     return capture.finish();
   }
 
-  core::ShellSession session_{"http://127.0.0.1:9", std::nullopt, core::HttpClient::create()};
+  client::ShellSession session_{"http://127.0.0.1:9", std::nullopt, client::HttpClient::create()};
 };
 
 const char kHelpPage[] =
@@ -149,4 +149,4 @@ TEST(CommandTable, EveryCommandWordHasARow) {
 }
 
 }  // namespace
-}  // namespace zun::commands
+}  // namespace zun::app

@@ -1,8 +1,8 @@
-#include "admin/http_error.h"
+#include "client/http_error.h"
 
 #include <gtest/gtest.h>
 
-namespace zun::admin {
+namespace zun::client {
 namespace {
 
 TEST(HttpStatusText, CodeAndReasonPhrase) {
@@ -16,4 +16,4 @@ TEST(HttpStatusText, CodeAndReasonPhrase) {
 }
 
 }  // namespace
-}  // namespace zun::admin
+}  // namespace zun::client

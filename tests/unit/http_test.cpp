@@ -1,11 +1,11 @@
-#include "core/http.h"
+#include "client/http.h"
 
 #include <gtest/gtest.h>
 
 #include <expected>
 #include <string>
 
-namespace zun::core {
+namespace zun::client {
 namespace {
 
 struct Refusal {
@@ -56,4 +56,4 @@ TEST(HttpReply, HeaderLookupIgnoresCaseAndTakesTheFirst) {
 }
 
 }  // namespace
-}  // namespace zun::core
+}  // namespace zun::client

@@ -1,4 +1,4 @@
-#include "core/line_editor.h"
+#include "term/line_editor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/loop.h"
+#include "app/loop.h"
 #include "term/style.h"
 
-namespace zun::core {
+namespace zun::term {
 namespace {
 
 std::vector<std::string> words_of(const Completion& completion) {
@@ -160,13 +160,13 @@ TEST(PlainLines, ReadsNoFurtherThanTheLine) {
 
 TEST(Prompt, ColourTellsWhetherATokenIsHeld) {
   term::set_styles_enabled(false);
-  EXPECT_EQ(build_prompt(true), "zun> ");
-  EXPECT_EQ(build_prompt(false), "zun> ");
+  EXPECT_EQ(app::build_prompt(true), "zun> ");
+  EXPECT_EQ(app::build_prompt(false), "zun> ");
   term::set_styles_enabled(true);
-  EXPECT_EQ(build_prompt(true), "\001\x1b[1;32m\002zun>\001\x1b[0m\002 ");
-  EXPECT_EQ(build_prompt(false), "\001\x1b[1;33m\002zun>\001\x1b[0m\002 ");
+  EXPECT_EQ(app::build_prompt(true), "\001\x1b[1;32m\002zun>\001\x1b[0m\002 ");
+  EXPECT_EQ(app::build_prompt(false), "\001\x1b[1;33m\002zun>\001\x1b[0m\002 ");
   term::set_styles_enabled(false);
 }
 
 }  // namespace
-}  // namespace zun::core
+}  // namespace zun::term

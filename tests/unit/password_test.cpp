@@ -1,8 +1,8 @@
-#include "admin/password.h"
+#include "bootstrap/password.h"
 
 #include <gtest/gtest.h>
 
-namespace zun::admin {
+namespace zun::bootstrap {
 namespace {
 
 bool is_bcrypt_base64(char c) {
@@ -46,4 +46,4 @@ TEST(Password, NulInsidePasswordIsRefusedNotTruncated) {
 }
 
 }  // namespace
-}  // namespace zun::admin
+}  // namespace zun::bootstrap

@@ -1,4 +1,4 @@
-#include "core/rest_api.h"
+#include "client/rest_api.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace zun::core::rest {
+namespace zun::client::rest {
 namespace {
 
 TEST(RestPaths, IdentifierIsOneEncodedSegment) {
@@ -63,4 +63,4 @@ TEST(RestRequests, BodiesAndReplies) {
 }
 
 }  // namespace
-}  // namespace zun::core::rest
+}  // namespace zun::client::rest

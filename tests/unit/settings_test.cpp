@@ -1,4 +1,4 @@
-#include "core/settings.h"
+#include "client/settings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-namespace zun::core {
+namespace zun::client {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,4 +118,4 @@ TEST_F(Settings, SaveWhoseDirectoryCannotBeMadeIsSilent) {
 }
 
 }  // namespace
-}  // namespace zun::core
+}  // namespace zun::client

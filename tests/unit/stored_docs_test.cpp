@@ -1,4 +1,4 @@
-#include "admin/stored_docs.h"
+#include "bootstrap/stored_docs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "zun/datetime.h"
 
-namespace zun::admin {
+namespace zun::bootstrap {
 namespace {
 
 using records::BsonDoc;
@@ -328,4 +328,4 @@ TEST(EncodePermissionsRoleBson, ElementsAreNamedByTheirIndex) {
 }
 
 }  // namespace
-}  // namespace zun::admin
+}  // namespace zun::bootstrap

@@ -4,16 +4,16 @@
 #include <string>
 #include <utility>
 
-#include "admin/request_steps.h"
+#include "client/request_steps.h"
 #include "term/menu.h"
 #include "zun/records/permission_json.h"
 
 namespace zun::admin {
 
 std::optional<std::vector<records::Permission>> pick_permissions(
-    core::ShellSession& session, std::span<const records::Permission> current) {
-  auto catalogue = fetch_quietly(core::api_get(session, "/api/permissions"),
-                                 records::decode_permissions_response);
+    client::ShellSession& session, std::span<const records::Permission> current) {
+  auto catalogue = client::fetch_quietly(client::api_get(session, "/api/permissions"),
+                                         records::decode_permissions_response);
   if (!catalogue) return std::nullopt;
 
   term::MultiSelectMenu menu;

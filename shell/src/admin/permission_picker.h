@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "core/session.h"
+#include "client/session.h"
 #include "zun/records/permission.h"
 
 namespace zun::admin {
@@ -18,6 +18,6 @@ namespace zun::admin {
 // the line of a failed reply. A current permission that the catalogue does not list is
 // dropped.
 std::optional<std::vector<records::Permission>> pick_permissions(
-    core::ShellSession& session, std::span<const records::Permission> current);
+    client::ShellSession& session, std::span<const records::Permission> current);
 
 }  // namespace zun::admin

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "admin/lookups.h"
 #include "admin/permission_picker.h"
-#include "admin/request_steps.h"
-#include "core/rest_api.h"
+#include "client/lookups.h"
+#include "client/request_steps.h"
+#include "client/rest_api.h"
 #include "term/input.h"
 #include "term/menu.h"
 #include "term/print.h"
@@ -67,8 +67,9 @@ void print_refusal(std::string_view text) {
   term::err_line(Line() << "  " << styled(text).red());
 }
 
-void list_roles(core::ShellSession& session) {
-  auto roles = fetch_reporting(core::api_get(session, "/api/roles"), records::decode_role_list);
+void list_roles(client::ShellSession& session) {
+  auto roles =
+      client::fetch_reporting(client::api_get(session, "/api/roles"), records::decode_role_list);
   if (!roles) return;
 
   term::out_line();
@@ -85,9 +86,9 @@ void list_roles(core::ShellSession& session) {
   term::out_line();
 }
 
-void show_role(core::ShellSession& session, Words args) {
+void show_role(client::ShellSession& session, Words args) {
   if (args.empty()) return print_usage_line("Использование: role show <name>");
-  const std::optional<records::Role> role = find_role_by_name(session, args[0]);
+  const std::optional<records::Role> role = client::find_role_by_name(session, args[0]);
   if (!role) return;
 
   term::out_line();
@@ -117,7 +118,7 @@ void print_role_saved(std::string_view verb, const records::Role& role) {
                         << std::to_string(role.permissions.size()) << " permissions)");
 }
 
-void create_role(core::ShellSession& session, Words args) {
+void create_role(client::ShellSession& session, Words args) {
   std::string name;
   if (!args.empty()) {
     name = std::string(args[0]);
@@ -136,16 +137,17 @@ void create_role(core::ShellSession& session, Words args) {
       .description = std::move(description),
       .permissions = std::move(*permissions),
   };
-  auto role = fetch_reporting(core::api_post(session, "/api/roles")
-                                  .json_body(encoded(records::encode_create_role_request, body)),
-                              records::decode_role);
+  auto role = client::fetch_reporting(
+      client::api_post(session, "/api/roles")
+          .json_body(client::encoded(records::encode_create_role_request, body)),
+      records::decode_role);
   if (!role) return;
   print_role_saved("Создана роль", *role);
 }
 
-void edit_role(core::ShellSession& session, Words args) {
+void edit_role(client::ShellSession& session, Words args) {
   if (args.empty()) return print_usage_line("Использование: role edit <name>");
-  const std::optional<records::Role> found = find_role_by_name(session, args[0]);
+  const std::optional<records::Role> found = client::find_role_by_name(session, args[0]);
   if (!found) return;
   if (found->is_system) return print_refusal("Системную роль нельзя редактировать");
   auto permissions = pick_permissions(session, found->permissions);
@@ -153,17 +155,18 @@ void edit_role(core::ShellSession& session, Words args) {
 
   records::UpdateRoleRequest body{
       .name = std::nullopt, .description = std::nullopt, .permissions = std::move(*permissions)};
-  auto role = fetch_reporting(core::api_patch(session, core::rest::role_path(found->id))
-                                  .json_body(encoded(records::encode_update_role_request, body)),
-                              records::decode_role);
+  auto role = client::fetch_reporting(
+      client::api_patch(session, client::rest::role_path(found->id))
+          .json_body(client::encoded(records::encode_update_role_request, body)),
+      records::decode_role);
   if (!role) return;
   print_role_saved("Обновлена роль", *role);
 }
 
-void delete_role(core::ShellSession& session, Words args) {
+void delete_role(client::ShellSession& session, Words args) {
   if (args.empty()) return print_usage_line("Использование: role delete <name>");
   const std::string_view name = args[0];
-  const std::optional<records::Role> found = find_role_by_name(session, name);
+  const std::optional<records::Role> found = client::find_role_by_name(session, name);
   if (!found) return;
   if (found->is_system) return print_refusal("Системную роль нельзя удалить");
 
@@ -173,7 +176,8 @@ void delete_role(core::ShellSession& session, Words args) {
   auto answer = term::confirm({.prompt = std::move(prompt), .default_yes = false});
   if (!answer || !*answer || !**answer) return;
 
-  if (!send_reporting(core::api_delete(session, core::rest::role_path(found->id)))) return;
+  if (!client::send_reporting(client::api_delete(session, client::rest::role_path(found->id))))
+    return;
   term::out_line(Line() << "  " << styled("✓").green() << " Удалена роль " << styled(name).cyan());
 }
 
@@ -201,7 +205,7 @@ void print_role_usage() {
   out_line();
 }
 
-void run_role_command(core::ShellSession& session, Words words) {
+void run_role_command(client::ShellSession& session, Words words) {
   if (words.empty()) return print_role_usage();
   const std::string_view sub = words[0];
   const Words args = words.subspan(1);

@@ -7,14 +7,14 @@
 #include <span>
 #include <string_view>
 
-#include "core/session.h"
+#include "client/session.h"
 #include "zun/records/permission.h"
 
 namespace zun::admin {
 
 // Runs the sub-command named by the first of `words` (the words after `role`); no word
 // or an unknown one prints the usage page. Prints its own results and errors.
-void run_role_command(core::ShellSession& session, std::span<const std::string_view> words);
+void run_role_command(client::ShellSession& session, std::span<const std::string_view> words);
 
 // The usage page, on standard output.
 void print_role_usage();

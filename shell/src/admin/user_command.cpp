@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "admin/lookups.h"
-#include "admin/request_steps.h"
-#include "core/rest_api.h"
+#include "client/lookups.h"
+#include "client/request_steps.h"
+#include "client/rest_api.h"
 #include "term/input.h"
 #include "term/menu.h"
 #include "term/print.h"
@@ -33,9 +33,9 @@ term::HiddenInput password_input(std::string prompt) {
           .allow_empty = false};
 }
 
-void list_users(core::ShellSession& session) {
-  auto list =
-      fetch_reporting(core::api_get(session, "/api/users"), records::decode_user_list_response);
+void list_users(client::ShellSession& session) {
+  auto list = client::fetch_reporting(client::api_get(session, "/api/users"),
+                                      records::decode_user_list_response);
   if (!list) return;
 
   term::out_line();
@@ -54,7 +54,7 @@ void list_users(core::ShellSession& session) {
   term::out_line();
 }
 
-void create_user(core::ShellSession& session) {
+void create_user(client::ShellSession& session) {
   auto username = term::input_text({.prompt = "Username", .allow_empty = false});
   if (!username || !*username) return;
   std::optional<std::string> display_name =
@@ -69,19 +69,20 @@ void create_user(core::ShellSession& session) {
       .display_name = std::move(display_name),
       .role_id = std::move(role_id),
   };
-  auto user = fetch_reporting(core::api_post(session, "/api/users")
-                                  .json_body(encoded(records::encode_create_user_request, body)),
-                              records::decode_user_summary);
+  auto user = client::fetch_reporting(
+      client::api_post(session, "/api/users")
+          .json_body(client::encoded(records::encode_create_user_request, body)),
+      records::decode_user_summary);
   if (!user) return;
   term::out_line(Line() << "  " << styled("✓").green() << " Создан "
                         << styled(user->username).cyan() << " (id=" << styled(user->id).dim()
                         << ")");
 }
 
-void delete_user(core::ShellSession& session, Words args) {
+void delete_user(client::ShellSession& session, Words args) {
   if (args.empty()) return print_usage_line("Использование: user delete <username>");
   const std::string_view username = args[0];
-  const std::optional<records::UserSummary> user = find_user_by_username(session, username);
+  const std::optional<records::UserSummary> user = client::find_user_by_username(session, username);
   if (!user) return;
 
   std::string prompt = "Удалить пользователя ";
@@ -92,44 +93,47 @@ void delete_user(core::ShellSession& session, Words args) {
     term::out_line(Line() << "  " << styled("Отменено").dim());
     return;
   }
-  if (!send_reporting(core::api_delete(session, core::rest::user_path(user->id)))) return;
+  if (!client::send_reporting(client::api_delete(session, client::rest::user_path(user->id))))
+    return;
   term::out_line(Line() << "  " << styled("✓").green() << " Удалён " << styled(username).cyan());
 }
 
-void set_user_role(core::ShellSession& session, Words args) {
+void set_user_role(client::ShellSession& session, Words args) {
   if (args.size() < 2)
     return print_usage_line("Использование: user set-role <username> <role|--clear>");
-  const std::optional<records::UserSummary> user = find_user_by_username(session, args[0]);
+  const std::optional<records::UserSummary> user = client::find_user_by_username(session, args[0]);
   if (!user) return;
   const std::string_view role_word = args[1];
   std::optional<std::string> role_id;
   if (role_word != "-" && role_word != "--clear") {
-    std::optional<records::Role> role = find_role_by_name(session, role_word);
+    std::optional<records::Role> role = client::find_role_by_name(session, role_word);
     if (!role) return;
     role_id = std::move(role->id);
   }
 
   records::SetRoleRequest body{.role_id = std::move(role_id)};
-  auto updated = fetch_reporting(core::api_put(session, core::rest::user_role_path(user->id))
-                                     .json_body(encoded(records::encode_set_role_request, body)),
-                                 records::decode_user_summary);
+  auto updated = client::fetch_reporting(
+      client::api_put(session, client::rest::user_role_path(user->id))
+          .json_body(client::encoded(records::encode_set_role_request, body)),
+      records::decode_user_summary);
   if (!updated) return;
   term::out_line(Line() << "  " << styled("✓").green() << " " << styled(updated->username).cyan()
                         << " → роль: "
                         << styled(updated->role_name.value_or(std::string(kDash))).magenta());
 }
 
-void reset_user_password(core::ShellSession& session, Words args) {
+void reset_user_password(client::ShellSession& session, Words args) {
   if (args.empty()) return print_usage_line("Использование: user reset-password <username>");
   const std::string_view username = args[0];
-  const std::optional<records::UserSummary> user = find_user_by_username(session, username);
+  const std::optional<records::UserSummary> user = client::find_user_by_username(session, username);
   if (!user) return;
   auto password = term::input_hidden(password_input("Новый пароль"));
   if (!password || !*password) return;
 
   records::UpdateUserRequest body{.display_name = std::nullopt, .password = std::move(**password)};
-  if (!send_reporting(core::api_patch(session, core::rest::user_path(user->id))
-                          .json_body(encoded(records::encode_update_user_request, body))))
+  if (!client::send_reporting(
+          client::api_patch(session, client::rest::user_path(user->id))
+              .json_body(client::encoded(records::encode_update_user_request, body))))
     return;
   term::out_line(Line() << "  " << styled("✓").green() << " Пароль для " << styled(username).cyan()
                         << " обновлён");
@@ -137,8 +141,9 @@ void reset_user_password(core::ShellSession& session, Words args) {
 
 }  // namespace
 
-std::optional<std::string> choose_role_id(core::ShellSession& session) {
-  auto roles = fetch_quietly(core::api_get(session, "/api/roles"), records::decode_role_list);
+std::optional<std::string> choose_role_id(client::ShellSession& session) {
+  auto roles =
+      client::fetch_quietly(client::api_get(session, "/api/roles"), records::decode_role_list);
   if (!roles) return std::nullopt;
 
   term::SelectMenu menu{.prompt = "Роль", .items = {"(без роли)"}};
@@ -168,7 +173,7 @@ void print_user_usage() {
   out_line();
 }
 
-void run_user_command(core::ShellSession& session, Words words) {
+void run_user_command(client::ShellSession& session, Words words) {
   if (words.empty()) return print_user_usage();
   const std::string_view sub = words[0];
   const Words args = words.subspan(1);

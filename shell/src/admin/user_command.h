@@ -9,19 +9,19 @@
 #include <string>
 #include <string_view>
 
-#include "core/session.h"
+#include "client/session.h"
 
 namespace zun::admin {
 
 // Runs the sub-command named by the first of `words` (the words after `user`); no word
 // or an unknown one prints the usage page. Prints its own results and errors.
-void run_user_command(core::ShellSession& session, std::span<const std::string_view> words);
+void run_user_command(client::ShellSession& session, std::span<const std::string_view> words);
 
 // The usage page, on standard output.
 void print_user_usage();
 
 // Offers "(без роли)" and the server's roles in a menu; the chosen role's id, or none
 // for "(без роли)", for a role list that cannot be had and for a menu that fails.
-std::optional<std::string> choose_role_id(core::ShellSession& session);
+std::optional<std::string> choose_role_id(client::ShellSession& session);
 
 }  // namespace zun::admin

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "admin/http_error.h"
 #include "batch/convert.h"
+#include "client/http_error.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/records/device.h"
@@ -49,11 +49,12 @@ struct Skipped {
 
 enum class BatchOutcome { kNext, kStop };
 
-BatchOutcome send_batch(core::ShellSession& session, const ListKind& kind, std::size_t number,
+BatchOutcome send_batch(client::ShellSession& session, const ListKind& kind, std::size_t number,
                         std::string&& body, std::uint64_t& imported) {
   std::string batch = std::to_string(number);
   auto reply =
-      session.client.request(core::HttpMethod::kPost, session.base_url + std::string(kind.api_path))
+      session.client
+          .request(client::HttpMethod::kPost, session.base_url + std::string(kind.api_path))
           .header("Authorization", "Bearer " + session.token.value_or(""))
           .json_body(std::move(body))
           .send();
@@ -74,12 +75,13 @@ BatchOutcome send_batch(core::ShellSession& session, const ListKind& kind, std::
     print_token_refused();
     return BatchOutcome::kStop;
   }
-  print_error("Пакет " + batch + ": HTTP " + admin::status_text(reply->status()) + " — " +
+  print_error("Пакет " + batch + ": HTTP " + client::status_text(reply->status()) + " — " +
               reply->text());
   return BatchOutcome::kNext;
 }
 
-ModeResult import_list(core::ShellSession& session, const std::string& path, const ListKind& kind) {
+ModeResult import_list(client::ShellSession& session, const std::string& path,
+                       const ListKind& kind) {
   auto text = read_utf8_file(path);
   if (!text) {
     term::err_line("  Не удалось прочитать " + path + ": " + text.error());
@@ -188,11 +190,11 @@ bool encode_batches(std::string_view text, RecordKind kind,
   return !stopped;
 }
 
-ModeResult import_device_list(core::ShellSession& session, const std::string& path) {
+ModeResult import_device_list(client::ShellSession& session, const std::string& path) {
   return import_list(session, path, kDevices);
 }
 
-ModeResult import_facility_list(core::ShellSession& session, const std::string& path) {
+ModeResult import_facility_list(client::ShellSession& session, const std::string& path) {
   return import_list(session, path, kFacilities);
 }
 

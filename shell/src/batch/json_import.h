@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "batch/output.h"
-#include "core/session.h"
+#include "client/session.h"
 #include "zun/json/reader.h"
 #include "zun/json/value.h"
 
@@ -37,7 +37,7 @@ std::optional<json::ReadError> walk_array(
 bool encode_batches(std::string_view text, RecordKind kind,
                     const std::function<bool(std::string&& body)>& send);
 
-ModeResult import_device_list(core::ShellSession& session, const std::string& path);
-ModeResult import_facility_list(core::ShellSession& session, const std::string& path);
+ModeResult import_device_list(client::ShellSession& session, const std::string& path);
+ModeResult import_facility_list(client::ShellSession& session, const std::string& path);
 
 }  // namespace zun::batch

@@ -1,7 +1,7 @@
 #include "batch/spreadsheet.h"
 
-#include "admin/http_error.h"
 #include "batch/multipart.h"
+#include "client/http_error.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/records/status.h"
@@ -9,7 +9,7 @@
 
 namespace zun::batch {
 
-ModeResult upload_device_spreadsheet(core::ShellSession& session, const std::string& path) {
+ModeResult upload_device_spreadsheet(client::ShellSession& session, const std::string& path) {
   auto content = read_file_bytes(path);
   if (!content) {
     term::err_line("  Не удалось прочитать " + path + ": " + content.error());
@@ -24,12 +24,12 @@ ModeResult upload_device_spreadsheet(core::ShellSession& session, const std::str
   content->shrink_to_fit();
   term::out_line(term::Line() << "  " << term::styled("→").dim() << " Отправка на сервер...");
 
-  auto reply =
-      session.client.request(core::HttpMethod::kPost, session.base_url + "/api/devices/import-xls")
-          .header("Authorization", "Bearer " + session.token.value_or(""))
-          .header("Content-Type", "multipart/form-data; boundary=" + boundary)
-          .body(std::move(body))
-          .send();
+  auto reply = session.client
+                   .request(client::HttpMethod::kPost, session.base_url + "/api/devices/import-xls")
+                   .header("Authorization", "Bearer " + session.token.value_or(""))
+                   .header("Content-Type", "multipart/form-data; boundary=" + boundary)
+                   .body(std::move(body))
+                   .send();
   if (!reply) {
     print_error(reply.error().text());
     return std::unexpected(ModeFailed{});
@@ -39,7 +39,7 @@ ModeResult upload_device_spreadsheet(core::ShellSession& session, const std::str
     return std::unexpected(ModeFailed{});
   }
   if (!reply->is_success()) {
-    admin::print_failed_reply(reply->status(), reply->text());
+    client::print_failed_reply(reply->status(), reply->text());
     return std::unexpected(ModeFailed{});
   }
   auto summary = reply->json(records::decode_xls_import_response);

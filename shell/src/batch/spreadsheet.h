@@ -6,10 +6,10 @@
 #include <string>
 
 #include "batch/output.h"
-#include "core/session.h"
+#include "client/session.h"
 
 namespace zun::batch {
 
-ModeResult upload_device_spreadsheet(core::ShellSession& session, const std::string& path);
+ModeResult upload_device_spreadsheet(client::ShellSession& session, const std::string& path);
 
 }  // namespace zun::batch

@@ -50,7 +50,7 @@ std::optional<records::ResourceType> parse_resource_type(std::string_view text) 
   return std::nullopt;
 }
 
-void run_add_device(core::ShellSession& session) {
+void run_add_device(client::ShellSession& session) {
   if (!open_create_wizard(session, "Добавление прибора")) return;
 
   const std::string name = prompt_with_default(bold_label("Название"), "");

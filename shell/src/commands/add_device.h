@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/session.h"
+#include "client/session.h"
 #include "zun/records/device.h"
 
 namespace zun::commands {
 
-void run_add_device(core::ShellSession& session);
+void run_add_device(client::ShellSession& session);
 
 // The models the wizard offers, in menu order: every device type but `custom`.
 const std::vector<std::string>& device_model_items();

@@ -21,8 +21,8 @@ using term::styled;
 
 // The ids of the devices the operator picks from the server's list; an empty list for
 // every way the list cannot be had or nothing is picked.
-std::vector<Uuid> pick_devices(core::ShellSession& session) {
-  auto reply = core::api_get(session, "/api/devices").send();
+std::vector<Uuid> pick_devices(client::ShellSession& session) {
+  auto reply = client::api_get(session, "/api/devices").send();
   if (!reply || !reply->is_success()) {
     term::err_line(term::Line() << "  " << styled("⚠").yellow()
                                 << " Не удалось загрузить список приборов");
@@ -54,7 +54,7 @@ std::vector<Uuid> pick_devices(core::ShellSession& session) {
 
 }  // namespace
 
-void run_add_object(core::ShellSession& session) {
+void run_add_object(client::ShellSession& session) {
   if (!open_create_wizard(session, "Добавление объекта")) return;
 
   const std::string name = prompt_with_default(bold_label("Название"), "");

@@ -4,10 +4,10 @@
 // can be cancelled, which ends the wizard with nothing sent.
 #pragma once
 
-#include "core/session.h"
+#include "client/session.h"
 
 namespace zun::commands {
 
-void run_add_object(core::ShellSession& session);
+void run_add_object(client::ShellSession& session);
 
 }  // namespace zun::commands

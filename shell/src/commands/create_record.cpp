@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "admin/http_error.h"
+#include "client/http_error.h"
 #include "commands/messages.h"
 #include "commands/prompt.h"
 #include "term/print.h"
@@ -12,7 +12,7 @@ namespace zun::commands {
 
 using term::styled;
 
-bool open_create_wizard(const core::ShellSession& session, std::string_view title) {
+bool open_create_wizard(const client::ShellSession& session, std::string_view title) {
   if (!session.token) {
     print_login_required();
     return false;
@@ -35,11 +35,11 @@ bool is_cancel(std::string_view answer) {
   return answer == PROMPT_CANCEL_MARK;
 }
 
-void post_new_record(core::ShellSession& session, std::string_view path, std::string body,
+void post_new_record(client::ShellSession& session, std::string_view path, std::string body,
                      std::string_view noun, std::string_view name, const Uuid& id) {
-  auto reply = core::api_post(session, path).json_body(std::move(body)).send();
+  auto reply = client::api_post(session, path).json_body(std::move(body)).send();
   if (!reply) return print_error_line("Ошибка:", reply.error().text());
-  if (!reply->is_success()) return admin::print_failed_reply(reply->status(), reply->text());
+  if (!reply->is_success()) return client::print_failed_reply(reply->status(), reply->text());
   term::out_line();
   term::out_line(term::Line() << "  " << styled("✓").green() << " " << noun << " '"
                               << styled(name).cyan() << "' создан (" << styled(id.to_string()).dim()

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "admin/http_error.h"
+#include "client/http_error.h"
 #include "commands/journal_query.h"
 #include "commands/messages.h"
 #include "term/print.h"
@@ -154,13 +154,13 @@ void print_journal_entry(const records::EventLog& entry) {
   if (entry.details) print_changes(*entry.details);
 }
 
-void run_journal(core::ShellSession& session, std::span<const std::string_view> words) {
+void run_journal(client::ShellSession& session, std::span<const std::string_view> words) {
   const JournalOptions options = parse_journal_options(words);
   if (options.show_usage) return print_journal_usage();
 
-  auto reply = core::api_get(session, journal_query_path(options.filter)).send();
+  auto reply = client::api_get(session, journal_query_path(options.filter)).send();
   if (!reply) return print_error_line("Ошибка соединения:", reply.error().text());
-  if (!reply->is_success()) return admin::print_failed_reply(reply->status(), reply->text());
+  if (!reply->is_success()) return client::print_failed_reply(reply->status(), reply->text());
   auto entries = reply->json(records::decode_event_log_list);
   if (!entries) return print_error_line("Ошибка парсинга:", entries.error().text());
   if (entries->empty()) {

@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/session.h"
+#include "client/session.h"
 #include "term/style.h"
 #include "zun/json/value.h"
 #include "zun/records/schedule.h"
 
 namespace zun::commands {
 
-void run_journal(core::ShellSession& session, std::span<const std::string_view> words);
+void run_journal(client::ShellSession& session, std::span<const std::string_view> words);
 
 void print_journal_usage();
 void print_journal_entry(const records::EventLog& entry);

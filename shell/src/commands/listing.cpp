@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "admin/http_error.h"
+#include "client/http_error.h"
 #include "commands/messages.h"
 #include "term/print.h"
 #include "term/table.h"
@@ -31,7 +31,7 @@ struct Fetch {
 // Sends the request and decodes a success body; every failure is printed here and
 // gives none.
 template <class Decode>
-auto fetch(core::HttpRequest request, const Fetch& how, Decode&& decode)
+auto fetch(client::HttpRequest request, const Fetch& how, Decode&& decode)
     -> std::optional<typename decltype(decode(std::string_view()))::value_type> {
   auto reply = request.send();
   if (!reply) {
@@ -42,7 +42,7 @@ auto fetch(core::HttpRequest request, const Fetch& how, Decode&& decode)
     const int status = reply->status();
     switch (how.failed_reply) {
       case FailedReply::kWithBody:
-        admin::print_http_error(std::move(*reply));
+        client::print_http_error(std::move(*reply));
         break;
       case FailedReply::kStatusWithLoginHint:
         print_status_error(status);
@@ -111,11 +111,11 @@ term::Styled resource_label(records::ResourceType resource) {
   return styled("");
 }
 
-void show_status(core::ShellSession& session) {
+void show_status(client::ShellSession& session) {
   // The probe is built on the client directly, so it never carries the token, and any
   // reply is decoded whatever its status.
   auto status =
-      fetch(session.client.request(core::HttpMethod::kGet, session.base_url + "/api/status"),
+      fetch(session.client.request(client::HttpMethod::kGet, session.base_url + "/api/status"),
             {"Ошибка запроса:", FailedReply::kStatus, false}, records::decode_server_status);
   if (!status) return;
   term::out_line();
@@ -132,9 +132,9 @@ void show_status(core::ShellSession& session) {
   term::out_line();
 }
 
-void list_devices(core::ShellSession& session) {
+void list_devices(client::ShellSession& session) {
   auto devices =
-      fetch(core::api_get(session, "/api/devices"),
+      fetch(client::api_get(session, "/api/devices"),
             {"Ошибка запроса:", FailedReply::kStatusWithLoginHint}, records::decode_device_list);
   if (!devices) return;
   if (devices->empty()) {
@@ -151,9 +151,9 @@ void list_devices(core::ShellSession& session) {
   print_table(kColumns, 80, rows);
 }
 
-void list_facilities(core::ShellSession& session) {
+void list_facilities(client::ShellSession& session) {
   auto facilities =
-      fetch(core::api_get(session, "/api/facilities"),
+      fetch(client::api_get(session, "/api/facilities"),
             {"Ошибка запроса:", FailedReply::kStatusWithLoginHint}, records::decode_facility_list);
   if (!facilities) return;
   if (facilities->empty()) {
@@ -172,8 +172,8 @@ void list_facilities(core::ShellSession& session) {
   print_table(kColumns, 110, rows);
 }
 
-void list_schedules(core::ShellSession& session) {
-  auto schedules = fetch(core::api_get(session, "/api/schedules"),
+void list_schedules(client::ShellSession& session) {
+  auto schedules = fetch(client::api_get(session, "/api/schedules"),
                          {"Ошибка запроса:", FailedReply::kStatus}, records::decode_schedule_list);
   if (!schedules) return;
   if (schedules->empty()) {
@@ -190,7 +190,7 @@ void list_schedules(core::ShellSession& session) {
   term::out_line();
 }
 
-void list_permissions(core::ShellSession& session, std::span<const std::string_view> words) {
+void list_permissions(client::ShellSession& session, std::span<const std::string_view> words) {
   const std::string_view sub = words.empty() ? std::string_view("list") : words.front();
   if (sub != "list" && sub != "ls") {
     term::out_line();
@@ -199,7 +199,7 @@ void list_permissions(core::ShellSession& session, std::span<const std::string_v
     return;
   }
   auto catalogue =
-      fetch(core::api_get(session, "/api/permissions"),
+      fetch(client::api_get(session, "/api/permissions"),
             {"Ошибка соединения:", FailedReply::kWithBody}, records::decode_permissions_response);
   if (!catalogue) return;
   term::out_line();

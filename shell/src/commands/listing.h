@@ -6,17 +6,17 @@
 #include <span>
 #include <string_view>
 
-#include "core/session.h"
+#include "client/session.h"
 #include "term/style.h"
 #include "zun/records/device.h"
 
 namespace zun::commands {
 
-void show_status(core::ShellSession& session);
-void list_devices(core::ShellSession& session);
-void list_facilities(core::ShellSession& session);
-void list_schedules(core::ShellSession& session);
-void list_permissions(core::ShellSession& session, std::span<const std::string_view> words);
+void show_status(client::ShellSession& session);
+void list_devices(client::ShellSession& session);
+void list_facilities(client::ShellSession& session);
+void list_schedules(client::ShellSession& session);
+void list_permissions(client::ShellSession& session, std::span<const std::string_view> words);
 
 // The coloured short name of a metered resource, as the device table shows it.
 term::Styled resource_label(records::ResourceType resource);

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "admin/http_error.h"
+#include "client/http_error.h"
+#include "client/settings.h"
 #include "commands/messages.h"
 #include "commands/prompt.h"
-#include "core/settings.h"
 #include "term/input.h"
 #include "term/print.h"
 #include "term/style.h"
@@ -16,7 +16,7 @@
 
 namespace zun::commands {
 
-void run_login(core::ShellSession& session) {
+void run_login(client::ShellSession& session) {
   using term::styled;
   term::out_line();
   const std::string username = prompt_line(term::render(styled("Пользователь").bold()));
@@ -31,15 +31,16 @@ void run_login(core::ShellSession& session) {
   // Built on the client itself: a login never carries the token it is replacing.
   std::string body;
   records::encode_login_request({username, password}, body);
-  auto reply = session.client.request(core::HttpMethod::kPost, session.base_url + "/api/auth/login")
-                   .json_body(std::move(body))
-                   .send();
+  auto reply =
+      session.client.request(client::HttpMethod::kPost, session.base_url + "/api/auth/login")
+          .json_body(std::move(body))
+          .send();
   if (!reply) {
     print_error_line("Ошибка:", reply.error().text());
     return;
   }
   if (!reply->is_success()) {
-    admin::print_failed_reply(reply->status(), reply->text());
+    client::print_failed_reply(reply->status(), reply->text());
     return;
   }
   auto auth = reply->json(records::decode_auth_response);
@@ -49,10 +50,10 @@ void run_login(core::ShellSession& session) {
   }
 
   session.token = auth->token;
-  core::ShellConfig config = core::load_shell_config();
+  client::ShellConfig config = client::load_shell_config();
   config.auth_token = auth->token;
   config.username = auth->user.username;
-  core::save_shell_config(config);
+  client::save_shell_config(config);
   term::out_line(term::Line() << "  " << styled("✓").green() << " Авторизован как "
                               << styled(auth->user.username).cyan());
   term::out_line();

@@ -3,10 +3,10 @@
 // the settings file for later runs. Nothing changes unless the server accepts.
 #pragma once
 
-#include "core/session.h"
+#include "client/session.h"
 
 namespace zun::commands {
 
-void run_login(core::ShellSession& session);
+void run_login(client::ShellSession& session);
 
 }  // namespace zun::commands

@@ -1,6 +1,6 @@
 #include "commands/messages.h"
 
-#include "admin/http_error.h"
+#include "client/http_error.h"
 #include "term/print.h"
 #include "term/style.h"
 
@@ -11,7 +11,7 @@ void print_error_line(std::string_view label, std::string_view text) {
 }
 
 void print_status_error(int status) {
-  print_error_line("Ошибка:", "HTTP " + admin::status_text(status));
+  print_error_line("Ошибка:", "HTTP " + client::status_text(status));
 }
 
 void print_refusal(std::string_view text) {

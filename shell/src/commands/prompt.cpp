@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/line_editor.h"
 #include "term/input.h"
+#include "term/line_editor.h"
 #include "term/menu.h"
 #include "term/style.h"
 #include "term/terminal.h"
@@ -183,14 +183,14 @@ std::string prompt_with_default(std::string_view label, std::string_view default
 
   // The same editor as the interactive loop's, with the same modes: without a terminal
   // to edit on it reads plain lines, and end of input is a cancel like Ctrl-D.
-  switch (core::LineEditor::decide_mode(isatty(STDIN_FILENO) == 1, std::getenv("TERM"))) {
-    case core::LineEditor::Mode::kEditing:
+  switch (term::LineEditor::decide_mode(isatty(STDIN_FILENO) == 1, std::getenv("TERM"))) {
+    case term::LineEditor::Mode::kEditing:
       break;
-    case core::LineEditor::Mode::kPlainPrompt:
+    case term::LineEditor::Mode::kPlainPrompt:
       (void)term::write_fd(STDOUT_FILENO, prompt);
       [[fallthrough]];
-    case core::LineEditor::Mode::kPlain: {
-      auto line = core::read_plain_line(STDIN_FILENO);
+    case term::LineEditor::Mode::kPlain: {
+      auto line = term::read_plain_line(STDIN_FILENO);
       if (!line) return std::string(PROMPT_CANCEL_MARK);
       return answer_or_default(*line, default_value);
     }

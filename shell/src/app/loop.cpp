@@ -1,0 +1,65 @@
+#include "app/loop.h"
+
+#include "app/dispatcher.h"
+#include "term/print.h"
+#include "term/style.h"
+#include "zun/unicode.h"
+
+namespace zun::app {
+namespace {
+
+// Encloses every escape sequence (ESC [ ... final letter) in the line editor's markers.
+std::string mark_escapes_invisible(std::string_view rendered) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < rendered.size()) {
+    if (rendered[i] != '\x1b') {
+      out += rendered[i++];
+      continue;
+    }
+    std::size_t end = i + 1;
+    if (end < rendered.size() && rendered[end] == '[') {
+      ++end;
+      while (end < rendered.size() && !(rendered[end] >= '@' && rendered[end] <= '~')) ++end;
+    }
+    end = std::min(end + 1, rendered.size());
+    out += '\001';
+    out.append(rendered.substr(i, end - i));
+    out += '\002';
+    i = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string build_prompt(bool has_token) {
+  term::Styled word = term::styled("zun>").bold();
+  word = has_token ? std::move(word).green() : std::move(word).yellow();
+  return mark_escapes_invisible(term::render(word)) + " ";
+}
+
+void run_interactive_loop(client::ShellSession& session, term::LineEditor& editor) {
+  using term::styled;
+  term::out_line();
+  term::out_line(term::Line() << "  Введите " << styled("help").yellow() << " для списка команд");
+  term::out_line();
+
+  while (true) {
+    auto line = editor.read_line(build_prompt(session.token.has_value()));
+    if (!line) {
+      if (line.error().kind == term::ReadFailure::kOther)
+        term::err_line(term::Line() << styled("Ошибка:").red() << " " << line.error().text);
+      break;
+    }
+    const std::string_view command = unicode::trim(*line);
+    if (command.empty()) continue;
+    editor.add_history(command);
+    if (command == "exit" || command == "quit") break;
+    execute_command(session, command);
+  }
+
+  term::out_line(term::Line() << styled("Выход.").dim());
+}
+
+}  // namespace zun::app

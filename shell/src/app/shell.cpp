@@ -1,0 +1,40 @@
+#include "app/shell.h"
+
+#include <optional>
+#include <utility>
+
+#include "app/batch_mode.h"
+#include "app/cli.h"
+#include "app/loop.h"
+#include "app/startup.h"
+#include "client/http.h"
+#include "client/session.h"
+#include "client/settings.h"
+#include "term/line_editor.h"
+#include "term/print.h"
+
+namespace zun::app {
+
+Status run_shell(int argc, char** argv) {
+  Cli cli = parse_command_line(argc, argv);
+  std::string base_url = resolve_base_url(cli);
+  client::HttpClient client = client::HttpClient::create();
+
+  print_banner();
+  term::out_line(term::Line() << "  " << term::styled("Сервер:").dim() << " "
+                              << term::styled(display_address(base_url)).bold());
+  if (auto probed = probe_server_status(client, base_url); !probed) return probed;
+
+  auto editor = term::LineEditor::create();
+  if (!editor) return std::unexpected(std::move(editor.error()));
+
+  const client::ShellConfig saved = client::load_shell_config();
+  std::optional<std::string> token = check_saved_token(client, base_url, saved);
+
+  client::ShellSession session{std::move(base_url), std::move(token), std::move(client)};
+  run_batch_mode(cli, session);
+  run_interactive_loop(session, *editor);
+  return {};
+}
+
+}  // namespace zun::app

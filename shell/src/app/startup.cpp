@@ -1,0 +1,93 @@
+#include "app/startup.h"
+
+#include "term/print.h"
+#include "zun/config.h"
+#include "zun/records/status.h"
+
+namespace zun::app {
+namespace {
+
+constexpr std::string_view kBannerArt =
+    "\n"
+    "   _____ _          _ _____\n"
+    "  |_   _(_)_ __ ___| |__  /   _ _ __\n"
+    "    | | | | '__/ _ \\ | / / | | | '_ \\\n"
+    "    | | | | | |  __/ |/ /| |_| | | | |\n"
+    "    |_| |_|_|  \\___|_/____\\__,_|_| |_|\n";
+
+}  // namespace
+
+std::string resolve_base_url(const Cli& cli) {
+  if (cli.server) return *cli.server;
+  const config::ServerConfig server_config = config::load_server_config(cli.config_file);
+  const std::string& host =
+      server_config.api.host == "0.0.0.0" ? std::string("localhost") : server_config.api.host;
+  return "http://" + host + ":" + std::to_string(server_config.api.port);
+}
+
+std::string display_address(std::string_view address) {
+  // Only "scheme://user:password@host..." carries a password; mask what lies between
+  // the first colon of the user part and the last "@" before the path.
+  const std::size_t scheme_end = address.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(address);
+  const std::size_t authority_start = scheme_end + 3;
+  std::size_t authority_end = address.find_first_of("/?#", authority_start);
+  if (authority_end == std::string_view::npos) authority_end = address.size();
+  const std::string_view authority =
+      address.substr(authority_start, authority_end - authority_start);
+  const std::size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(address);
+  const std::size_t colon = authority.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return std::string(address);
+  std::string shown(address.substr(0, authority_start + colon + 1));
+  shown += "***";
+  shown += address.substr(authority_start + at);
+  return shown;
+}
+
+void print_banner() {
+  term::out_line(term::render(term::styled(kBannerArt).cyan()));
+  term::out_line(term::Line() << "  " << term::styled("Tirel Zun Shell").white().bold() << " v"
+                              << term::styled(kShellVersion).yellow());
+  term::out_line();
+}
+
+Status probe_server_status(client::HttpClient& client, const std::string& base_url) {
+  auto reply = client.request(client::HttpMethod::kGet, base_url + "/api/status").send();
+  if (!reply || !reply->is_success()) {
+    term::out_line(term::Line() << "  " << term::styled("Статус:").dim() << " "
+                                << term::styled("●").red() << " Не удалось подключиться");
+    return {};
+  }
+  auto status = reply->json(records::decode_server_status);
+  if (!status) return std::unexpected(status.error().to_error());
+  term::out_line(
+      term::Line() << "  " << term::styled("Статус:").dim() << " " << term::styled("●").green()
+                   << " " << term::styled("v" + status->version).green()
+                   << ", приборов: " << term::styled(std::to_string(status->devices_total)).cyan()
+                   << ", онлайн: " << term::styled(std::to_string(status->devices_online)).cyan());
+  return {};
+}
+
+std::optional<std::string> check_saved_token(client::HttpClient& client,
+                                             const std::string& base_url,
+                                             const client::ShellConfig& config) {
+  if (!config.auth_token) return std::nullopt;
+  auto reply = client.request(client::HttpMethod::kGet, base_url + "/api/auth/me")
+                   .header("Authorization", "Bearer " + *config.auth_token)
+                   .send();
+  if (reply && reply->is_success()) {
+    if (config.username)
+      term::out_line(term::Line() << "  " << term::styled("Пользователь:").dim() << " "
+                                  << term::styled(*config.username).cyan());
+    return config.auth_token;
+  }
+  term::out_line(term::Line() << "  " << term::styled("⚠").yellow()
+                              << " Сохранённый токен недействителен");
+  client::ShellConfig fresh = client::load_shell_config();
+  fresh.auth_token.reset();
+  client::save_shell_config(fresh);
+  return std::nullopt;
+}
+
+}  // namespace zun::app

@@ -1,0 +1,529 @@
+#include "client/http.h"
+
+#include <curl/curl.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ucnv_err.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "term/print.h"
+#include "zun/unicode.h"
+
+namespace zun::client {
+
+namespace {
+
+constexpr const char* kBuilderError = "builder error";
+constexpr const char* kSendError = "error sending request";
+constexpr const char* kRedirectError = "error following redirect";
+constexpr const char* kBodyError = "request or response body error";
+constexpr long kMaxRedirects = 10;
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equals_ignore_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_lower(x) == ascii_lower(y);
+         });
+}
+
+std::string_view trim_ows(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// RFC 9110 token characters, the only ones a header name may hold.
+bool is_token_char(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != 0;
+}
+
+bool valid_header_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return is_token_char(static_cast<unsigned char>(c));
+  });
+}
+
+// Visible ASCII, blank, tab and obs-text; control bytes (CR, LF, NUL among them) and DEL
+// would split or cut the header, so such a value is never sent.
+bool valid_header_value(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 0x20 && c != 0x7F);
+  });
+}
+
+HttpError builder_error(std::string cause) {
+  return HttpError{kBuilderError, std::nullopt, {std::move(cause)}};
+}
+
+// The address as the parser understands it (scheme and host in their normal form), for
+// error texts, with any user name and password left out: error lines are printed, and a
+// password given in the server address must not show in them. An error when it is no
+// absolute http or https address.
+std::expected<std::string, std::string> check_url(const std::string& url) {
+  if (url.find('\0') != std::string::npos) return std::unexpected("the address holds a NUL byte");
+  CURLU* handle = curl_url();
+  if (handle == nullptr) return std::unexpected("out of memory");
+  std::expected<std::string, std::string> result = std::unexpected("");
+  char* part = nullptr;
+  if (CURLUcode rc = curl_url_set(handle, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+    result = std::unexpected(curl_url_strerror(rc));
+  } else if (curl_url_get(handle, CURLUPART_SCHEME, &part, 0) != CURLUE_OK ||
+             (std::strcmp(part, "http") != 0 && std::strcmp(part, "https") != 0)) {
+    result = std::unexpected("URL scheme is not allowed");
+  } else {
+    curl_free(part);
+    part = nullptr;
+    if (curl_url_get(handle, CURLUPART_HOST, &part, 0) != CURLUE_OK || *part == '\0') {
+      result = std::unexpected("the address names no host");
+    } else {
+      curl_free(part);
+      part = nullptr;
+      curl_url_set(handle, CURLUPART_USER, nullptr, 0);
+      curl_url_set(handle, CURLUPART_PASSWORD, nullptr, 0);
+      if (curl_url_get(handle, CURLUPART_URL, &part, 0) == CURLUE_OK)
+        result = std::string(part);
+      else
+        result = url;
+    }
+  }
+  curl_free(part);
+  curl_url_cleanup(handle);
+  return result;
+}
+
+std::optional<std::string> env_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+// The lower-case name wins when both are set, as in most tools.
+std::optional<std::string> env_either(const char* lower, const char* upper) {
+  if (auto v = env_value(lower)) return v;
+  return env_value(upper);
+}
+
+struct ProxySettings {
+  std::optional<std::string> http;
+  std::optional<std::string> https;
+  std::optional<std::string> no_proxy;
+
+  static ProxySettings from_environment() {
+    ProxySettings p;
+    auto all = env_either("all_proxy", "ALL_PROXY");
+    p.http = env_value("http_proxy");
+    // Under CGI the request's "Proxy:" header arrives as HTTP_PROXY, so the upper-case
+    // name is not trusted there.
+    if (!p.http && std::getenv("REQUEST_METHOD") == nullptr) p.http = env_value("HTTP_PROXY");
+    if (!p.http) p.http = all;
+    p.https = env_either("https_proxy", "HTTPS_PROXY");
+    if (!p.https) p.https = all;
+    p.no_proxy = env_either("no_proxy", "NO_PROXY");
+    return p;
+  }
+};
+
+std::string_view method_name(HttpMethod method) {
+  switch (method) {
+    case HttpMethod::kGet:
+      return "GET";
+    case HttpMethod::kPost:
+      return "POST";
+    case HttpMethod::kPut:
+      return "PUT";
+    case HttpMethod::kPatch:
+      return "PATCH";
+    case HttpMethod::kDelete:
+      return "DELETE";
+  }
+  return "GET";
+}
+
+// What the callbacks gather during one transfer. Headers restart with every status line,
+// so only the last response's (after redirects) remain.
+struct Transfer {
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  long status = 0;
+  bool headers_complete = false;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    t->headers.clear();
+    t->headers_complete = false;
+    t->status = 0;
+    auto space = line.find(' ');
+    if (space != std::string_view::npos) {
+      t->status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+    }
+  } else if (line == "\r\n" || line == "\n") {
+    t->headers_complete = true;
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    t->headers.emplace_back(std::string(trim_ows(line.substr(0, colon))),
+                            std::string(trim_ows(line.substr(colon + 1))));
+  }
+  return size * count;
+}
+
+bool is_followed_redirect(const Transfer& t) {
+  bool redirect_code =
+      t.status == 301 || t.status == 302 || t.status == 303 || t.status == 307 || t.status == 308;
+  return redirect_code && std::any_of(t.headers.begin(), t.headers.end(), [](const auto& h) {
+           return equals_ignore_case(h.first, "location");
+         });
+}
+
+class HeaderList {
+ public:
+  ~HeaderList() { curl_slist_free_all(list_); }
+  // False when curl is out of memory.
+  bool add(const std::string& line) {
+    curl_slist* next = curl_slist_append(list_, line.c_str());
+    if (next == nullptr) return false;
+    list_ = next;
+    return true;
+  }
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+[[noreturn]] void fatal(std::string_view cause) {
+  term::err_line(std::string("fatal: the HTTP client cannot be created: ") + std::string(cause));
+  std::abort();
+}
+
+// ---- text decoding ----
+
+std::optional<std::string> charset_of(std::string_view content_type) {
+  size_t pos = content_type.find(';');
+  while (pos != std::string_view::npos) {
+    std::string_view rest = content_type.substr(pos + 1);
+    size_t next = rest.find(';');
+    std::string_view param = trim_ows(rest.substr(0, next));
+    size_t eq = param.find('=');
+    if (eq != std::string_view::npos &&
+        equals_ignore_case(trim_ows(param.substr(0, eq)), "charset")) {
+      std::string_view value = trim_ows(param.substr(eq + 1));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+      return std::string(value);
+    }
+    pos = next == std::string_view::npos ? next : pos + 1 + next;
+  }
+  return std::nullopt;
+}
+
+enum class Charset { kUtf8, kWindows1252, kIcu };
+
+struct CharsetLabel {
+  std::string_view label;
+  Charset kind;
+  const char* icu_name;
+};
+
+// Labels as browsers resolve them: "iso-8859-1", "latin1" and "us-ascii" all mean
+// windows-1252 there, and servers that send them expect that reading.
+constexpr std::array kLabels = {
+    CharsetLabel{"utf-8", Charset::kUtf8, nullptr},
+    CharsetLabel{"utf8", Charset::kUtf8, nullptr},
+    CharsetLabel{"unicode-1-1-utf-8", Charset::kUtf8, nullptr},
+    CharsetLabel{"us-ascii", Charset::kWindows1252, nullptr},
+    CharsetLabel{"ascii", Charset::kWindows1252, nullptr},
+    CharsetLabel{"iso-8859-1", Charset::kWindows1252, nullptr},
+    CharsetLabel{"iso8859-1", Charset::kWindows1252, nullptr},
+    CharsetLabel{"iso_8859-1", Charset::kWindows1252, nullptr},
+    CharsetLabel{"latin1", Charset::kWindows1252, nullptr},
+    CharsetLabel{"l1", Charset::kWindows1252, nullptr},
+    CharsetLabel{"windows-1252", Charset::kWindows1252, nullptr},
+    CharsetLabel{"cp1252", Charset::kWindows1252, nullptr},
+    CharsetLabel{"windows-1251", Charset::kIcu, "windows-1251"},
+    CharsetLabel{"cp1251", Charset::kIcu, "windows-1251"},
+    CharsetLabel{"x-cp1251", Charset::kIcu, "windows-1251"},
+    CharsetLabel{"koi8-r", Charset::kIcu, "KOI8-R"},
+    CharsetLabel{"koi8_r", Charset::kIcu, "KOI8-R"},
+    CharsetLabel{"koi8", Charset::kIcu, "KOI8-R"},
+    CharsetLabel{"koi", Charset::kIcu, "KOI8-R"},
+    CharsetLabel{"koi8-u", Charset::kIcu, "KOI8-U"},
+    CharsetLabel{"iso-8859-5", Charset::kIcu, "ISO-8859-5"},
+    CharsetLabel{"ibm866", Charset::kIcu, "ibm-866"},
+    CharsetLabel{"cp866", Charset::kIcu, "ibm-866"},
+    CharsetLabel{"utf-16le", Charset::kIcu, "UTF-16LE"},
+    CharsetLabel{"utf-16", Charset::kIcu, "UTF-16LE"},
+    CharsetLabel{"utf-16be", Charset::kIcu, "UTF-16BE"},
+};
+
+// windows-1252 differs from Latin-1 only in 0x80..0x9F; bytes it leaves unassigned map to
+// the C1 control of the same value.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::string decode_windows1252(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    char32_t cp = (c >= 0x80 && c <= 0x9F) ? kWindows1252High[c - 0x80] : c;
+    unicode::append_utf8(out, cp);
+  }
+  return out;
+}
+
+void substitute_replacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                            UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;
+  static const UChar kReplacement[] = {0xFFFD};
+  *err = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, kReplacement, 1, 0, err);
+}
+
+// Through ICU, every undecodable sequence becomes one U+FFFD; nullopt when ICU lacks the
+// converter.
+std::optional<std::string> decode_with_icu(const char* name, std::string_view bytes) {
+  UErrorCode err = U_ZERO_ERROR;
+  UConverter* from = ucnv_open(name, &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  ucnv_setToUCallBack(from, substitute_replacement, nullptr, nullptr, nullptr, &err);
+  UConverter* to = ucnv_open("UTF-8", &err);
+  if (U_FAILURE(err)) {
+    if (to) ucnv_close(to);
+    ucnv_close(from);
+    return std::nullopt;
+  }
+  std::string out(bytes.size() * 3 + 16, '\0');
+  std::array<UChar, 1024> pivot{};
+  UChar* pivot_source = pivot.data();
+  UChar* pivot_target = pivot.data();
+  char* target = out.data();
+  const char* source = bytes.data();
+  for (;;) {
+    err = U_ZERO_ERROR;
+    ucnv_convertEx(to, from, &target, out.data() + out.size(), &source, bytes.data() + bytes.size(),
+                   pivot.data(), &pivot_source, &pivot_target, pivot.data() + pivot.size(), false,
+                   true, &err);
+    if (err != U_BUFFER_OVERFLOW_ERROR) break;
+    size_t written = static_cast<size_t>(target - out.data());
+    out.resize(out.size() * 2);
+    target = out.data() + written;
+  }
+  ucnv_close(to);
+  ucnv_close(from);
+  if (U_FAILURE(err)) return std::nullopt;
+  out.resize(static_cast<size_t>(target - out.data()));
+  return out;
+}
+
+std::string decode_utf8(std::string_view bytes) {
+  if (unicode::is_valid_utf8(bytes)) return std::string(bytes);
+  if (auto decoded = decode_with_icu("UTF-8", bytes)) return *decoded;
+  return unicode::to_utf8_lossy(bytes);
+}
+
+}  // namespace
+
+std::string HttpError::text() const {
+  std::string out = kind;
+  if (url) out += " for url (" + *url + ")";
+  return out;
+}
+
+std::optional<std::string> HttpReply::header(std::string_view name) const {
+  for (const auto& [key, value] : headers_)
+    if (equals_ignore_case(key, name)) return value;
+  return std::nullopt;
+}
+
+std::string HttpReply::text() const {
+  if (body_error_) return {};
+  std::string_view bytes = body_;
+  // A byte order mark outweighs the declared charset.
+  if (bytes.starts_with("\xEF\xBB\xBF")) return decode_utf8(bytes.substr(3));
+  if (bytes.starts_with("\xFF\xFE"))
+    return decode_with_icu("UTF-16LE", bytes.substr(2)).value_or(std::string());
+  if (bytes.starts_with("\xFE\xFF"))
+    return decode_with_icu("UTF-16BE", bytes.substr(2)).value_or(std::string());
+
+  std::optional<std::string> label;
+  if (auto content_type = header("content-type")) label = charset_of(*content_type);
+  if (label) {
+    std::string wanted(trim_ows(*label));
+    for (const auto& entry : kLabels) {
+      if (!equals_ignore_case(entry.label, wanted)) continue;
+      switch (entry.kind) {
+        case Charset::kUtf8:
+          return decode_utf8(bytes);
+        case Charset::kWindows1252:
+          return decode_windows1252(bytes);
+        case Charset::kIcu:
+          if (auto decoded = decode_with_icu(entry.icu_name, bytes)) return *decoded;
+          return decode_utf8(bytes);
+      }
+    }
+  }
+  return decode_utf8(bytes);
+}
+
+HttpRequest& HttpRequest::header(std::string name, std::string value) {
+  headers_.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+HttpRequest& HttpRequest::json_body(std::string body) {
+  bool has_type = std::any_of(headers_.begin(), headers_.end(), [](const auto& h) {
+    return equals_ignore_case(h.first, "content-type");
+  });
+  if (!has_type) headers_.emplace_back("Content-Type", "application/json");
+  body_ = std::move(body);
+  return *this;
+}
+
+HttpRequest& HttpRequest::body(std::string bytes) {
+  body_ = std::move(bytes);
+  return *this;
+}
+
+struct HttpClient::Impl {
+  CURL* easy = nullptr;
+  ProxySettings proxies;
+
+  ~Impl() {
+    if (easy != nullptr) curl_easy_cleanup(easy);
+  }
+};
+
+HttpClient HttpClient::create() {
+  static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (global != CURLE_OK) fatal(curl_easy_strerror(global));
+  auto impl = std::make_unique<Impl>();
+  impl->easy = curl_easy_init();
+  if (impl->easy == nullptr) fatal("curl_easy_init failed");
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info == nullptr || (info->features & CURL_VERSION_SSL) == 0) fatal("curl has no TLS support");
+  impl->proxies = ProxySettings::from_environment();
+  return HttpClient(std::move(impl));
+}
+
+HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+std::expected<HttpReply, HttpError> HttpRequest::send() {
+  auto checked = check_url(url_);
+  if (!checked) return std::unexpected(builder_error(checked.error()));
+  const std::string& shown_url = *checked;
+
+  HeaderList headers;
+  bool has_type = false;
+  for (const auto& [name, value] : headers_) {
+    if (!valid_header_name(name)) return std::unexpected(builder_error("invalid header name"));
+    if (!valid_header_value(value)) return std::unexpected(builder_error("invalid header value"));
+    if (equals_ignore_case(name, "content-type")) has_type = true;
+    // curl reads "Name:" as "drop this header"; "Name;" is how it sends an empty value.
+    if (!headers.add(value.empty() ? name + ";" : name + ": " + value))
+      return std::unexpected(builder_error("out of memory"));
+  }
+  // curl would add "Expect: 100-continue" to large bodies and a form Content-Type to
+  // every body; neither is ours to send.
+  if (!headers.add("Expect:")) return std::unexpected(builder_error("out of memory"));
+  if (body_ && !has_type && !headers.add("Content-Type:"))
+    return std::unexpected(builder_error("out of memory"));
+
+  CURL* easy = client_->impl_->easy;
+  const ProxySettings& proxies = client_->impl_->proxies;
+  // A reset keeps the handle's open connections, so they are reused.
+  curl_easy_reset(easy);
+  Transfer transfer;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+
+  // Proxies are chosen here rather than by curl, which ignores the upper-case HTTP_PROXY.
+  // An empty proxy text tells curl not to look at the environment itself.
+  bool https =
+      url_.size() >= 6 && equals_ignore_case(std::string_view(url_).substr(0, 6), "https:");
+  const std::optional<std::string>& proxy = https ? proxies.https : proxies.http;
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
+  if (proxies.no_proxy) curl_easy_setopt(easy, CURLOPT_NOPROXY, proxies.no_proxy->c_str());
+
+  const bool body_method =
+      method_ == HttpMethod::kPost || method_ == HttpMethod::kPut || method_ == HttpMethod::kPatch;
+  if (method_ == HttpMethod::kGet && !body_) {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else if (body_ || body_method) {
+    static const char kEmpty[] = "";
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_ ? body_->data() : kEmpty);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(body_ ? body_->size() : 0));
+  }
+  if (method_ != HttpMethod::kGet && method_ != HttpMethod::kPost) {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, std::string(method_name(method_)).c_str());
+  } else if (method_ == HttpMethod::kGet && body_) {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
+  }
+
+  CURLcode rc = curl_easy_perform(easy);
+  // The handle must not keep pointers into this frame.
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+
+  if (rc == CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return HttpReply(static_cast<int>(status), std::move(transfer.headers),
+                     std::move(transfer.body));
+  }
+
+  std::string cause = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(rc);
+  long redirects = 0;
+  curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+  bool redirect_failure = rc == CURLE_TOO_MANY_REDIRECTS ||
+                          ((rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT) &&
+                           (redirects > 0 || is_followed_redirect(transfer)));
+  if (redirect_failure) return std::unexpected(HttpError{kRedirectError, shown_url, {cause}});
+  if (transfer.headers_complete && transfer.status >= 200 && !is_followed_redirect(transfer)) {
+    // The reply arrived; only its body broke off.
+    return HttpReply(static_cast<int>(transfer.status), std::move(transfer.headers), std::string(),
+                     HttpError{kBodyError, std::nullopt, {cause}});
+  }
+  return std::unexpected(HttpError{kSendError, shown_url, {cause}});
+}
+
+}  // namespace zun::client

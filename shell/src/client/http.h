@@ -1,0 +1,138 @@
+// The one HTTP client of a run, on libcurl. Requests are built unsent, the caller adds
+// headers and a body, sends, judges the status itself and reads the body. Every call
+// blocks until it is done.
+//
+// Observable behaviour: no User-Agent, the one default header "Accept: */*", redirects
+// followed (at most 10, http and https only), proxies from ALL_PROXY, HTTP_PROXY,
+// HTTPS_PROXY, NO_PROXY in either case, HTTPS through OpenSSL with the system CA store
+// and host-name checks. No time limits of our own.
+//
+// A reply is read whole while it is sent. A body that breaks off after the status and
+// headers have arrived still gives a reply; the failure is kept in it and shows when the
+// body is read (`body_error`, `json`), so a caller that never reads the body never sees it.
+#pragma once
+
+#include <concepts>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zun/error.h"
+
+namespace zun::client {
+
+enum class HttpMethod { kGet, kPost, kPut, kPatch, kDelete };
+
+// An error value of the client. Its text is the kind ("builder error", "error sending
+// request", "error following redirect", "request or response body error", "error decoding
+// response body"), followed by " for url (<address>)" when it carries the address. The
+// causes (curl's message, the JSON reader's message) are not part of the text.
+struct HttpError {
+  std::string kind;
+  std::optional<std::string> url;
+  std::vector<std::string> causes;
+
+  std::string text() const;
+  Error to_error() const { return Error(text(), causes); }
+};
+
+// A decoder takes the whole body and returns the value or an error with `display()`.
+template <class F>
+concept BodyDecoder = requires(F f, std::string_view body) {
+  { f(body).has_value() } -> std::convertible_to<bool>;
+  { f(body).error().display() } -> std::convertible_to<std::string>;
+};
+
+class HttpReply {
+ public:
+  HttpReply(int status, std::vector<std::pair<std::string, std::string>> headers, std::string body,
+            std::optional<HttpError> body_error = std::nullopt)
+      : status_(status),
+        headers_(std::move(headers)),
+        body_(std::move(body)),
+        body_error_(std::move(body_error)) {}
+
+  int status() const { return status_; }
+  bool is_success() const { return status_ >= 200 && status_ <= 299; }
+  // Header value by case-insensitive name; the first when repeated.
+  std::optional<std::string> header(std::string_view name) const;
+  const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
+  // "request or response body error" when the body broke off; bytes() and text() are
+  // then empty.
+  const std::optional<HttpError>& body_error() const { return body_error_; }
+  const std::string& bytes() const { return body_; }
+  // The body decoded by the charset of Content-Type (UTF-8 when absent or unsupported),
+  // undecodable bytes replaced by U+FFFD.
+  std::string text() const;
+
+  // The body read with a record reader; a refusal is "error decoding response body"
+  // with the reader's message as its cause.
+  template <BodyDecoder F>
+  auto json(F&& decode) const
+      -> std::expected<typename decltype(decode(std::string_view()))::value_type, HttpError> {
+    if (body_error_) return std::unexpected(*body_error_);
+    auto decoded = decode(std::string_view(body_));
+    if (!decoded.has_value())
+      return std::unexpected(
+          HttpError{"error decoding response body", std::nullopt, {decoded.error().display()}});
+    return std::move(*decoded);
+  }
+
+ private:
+  int status_;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::string body_;
+  std::optional<HttpError> body_error_;
+};
+
+class HttpClient;
+
+class HttpRequest {
+ public:
+  HttpRequest& header(std::string name, std::string value);
+  // Sets Content-Type to application/json unless the request already has one.
+  HttpRequest& json_body(std::string body);
+  HttpRequest& body(std::string bytes);
+
+  std::expected<HttpReply, HttpError> send();
+
+  HttpMethod method() const { return method_; }
+  const std::string& url() const { return url_; }
+
+ private:
+  friend class HttpClient;
+  HttpRequest(HttpClient& client, HttpMethod method, std::string url)
+      : client_(&client), method_(method), url_(std::move(url)) {}
+
+  HttpClient* client_;
+  HttpMethod method_;
+  std::string url_;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::optional<std::string> body_;
+};
+
+class HttpClient {
+ public:
+  // Aborts the process with a fatal report when curl cannot be initialised.
+  static HttpClient create();
+
+  HttpClient(HttpClient&&) noexcept;
+  HttpClient& operator=(HttpClient&&) noexcept;
+  ~HttpClient();
+
+  HttpRequest request(HttpMethod method, std::string url) {
+    return HttpRequest(*this, method, std::move(url));
+  }
+
+ private:
+  friend class HttpRequest;
+  struct Impl;
+  explicit HttpClient(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zun::client

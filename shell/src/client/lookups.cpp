@@ -1,0 +1,42 @@
+#include "client/lookups.h"
+
+#include <utility>
+#include <vector>
+
+#include "client/request_steps.h"
+#include "term/print.h"
+#include "term/style.h"
+
+namespace zun::client {
+namespace {
+
+void print_not_found(std::string_view what, std::string_view name) {
+  term::err_line(term::Line() << "  " << term::styled(what).red() << " " << name);
+}
+
+}  // namespace
+
+std::optional<records::Role> find_role_by_name(client::ShellSession& session,
+                                               std::string_view name) {
+  auto roles = fetch_quietly(client::api_get(session, "/api/roles"), records::decode_role_list);
+  if (!roles) return std::nullopt;
+  for (records::Role& role : *roles) {
+    if (role.name == name) return std::move(role);
+  }
+  print_not_found("Роль не найдена:", name);
+  return std::nullopt;
+}
+
+std::optional<records::UserSummary> find_user_by_username(client::ShellSession& session,
+                                                          std::string_view username) {
+  auto list =
+      fetch_quietly(client::api_get(session, "/api/users"), records::decode_user_list_response);
+  if (!list) return std::nullopt;
+  for (records::UserSummary& user : list->users) {
+    if (user.username == username) return std::move(user);
+  }
+  print_not_found("Пользователь не найден:", username);
+  return std::nullopt;
+}
+
+}  // namespace zun::client
