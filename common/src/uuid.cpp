@@ -100,10 +100,9 @@ std::string explain(std::string_view input) {
       return "invalid group length in group " + std::to_string(g) + ": expected " +
              std::to_string(kLengths[g]) + ", found " + std::to_string(bounds[g] - kStarts[g]);
   }
-  // Like the uuid library, the last group's length is counted on the whole input.
-  if (input.size() >= kStarts[4])
+  if (body.size() != kStarts[4] + kLengths[4])
     return "invalid group length in group 4: expected 12, found " +
-           std::to_string(input.size() - kStarts[4]);
+           std::to_string(body.size() - kStarts[4]);
   return "failed to parse a UUID";
 }
 

@@ -9,6 +9,8 @@ from harness import Reply, ShellTestCase
 BANNER_TITLE = "  Tirel Zun Shell v0.1.1"
 STATUS = {"version": "1.4.2", "uptime_secs": 10, "active_connections": 2,
           "devices_total": 12, "devices_online": 7}
+# The members of a status body after `version`, for bodies that begin by hand.
+REST_OF_STATUS = ',"uptime_secs":10,"active_connections":2,"devices_total":12,"devices_online":7}'
 
 
 def closed_port():
@@ -75,6 +77,12 @@ class StartupTest(ShellTestCase):
             ("<html>", "expected value at line 1 column 1"),
             (json.dumps(STATUS) + " {}", "trailing characters at line 1 column "
              + str(len(json.dumps(STATUS)) + 2)),
+            # Placed after the repeated key, not after the line break and colon behind it.
+            ('{"version":"1","version"\n:"2"' + REST_OF_STATUS,
+             "duplicate field `version` at line 1 column 24"),
+            # Placed after the bad byte, not at the end of its string.
+            (b'{"version":"ab\xffcdefgh"' + REST_OF_STATUS.encode(),
+             "invalid unicode code point at line 1 column 15"),
         ]
         for body, cause in cases:
             with self.subTest(body=body):

@@ -81,6 +81,8 @@ TEST(ServerConfig, RefusalsWithTheirMessages) {
        "invalid type: floating point `8080.5`, expected u16 at line 1 column 21"},
       {R"({"api":{"port":"80"}})", "invalid type: string \"80\", expected u16 at line 1 column 19"},
       {R"({"api":{"port":1,"port":1}})", "duplicate field `port` at line 1 column 23"},
+      {"{\"api\":{\"port\":1,\"port\"\n:1}}", "duplicate field `port` at line 1 column 23"},
+      {R"({"comment":[1,],"api":{"port":1}})", "trailing comma at line 1 column 15"},
       {R"({"mongodb":{"uri":null}})", "invalid type: null, expected a string at line 1 column 22"},
       {R"({"driver_enabled":[]})", "invalid type: sequence, expected a map at line 1 column 18"},
       {R"({"driver_enabled":{"a":1}})",

@@ -97,8 +97,11 @@ TEST(Strings, Failures) {
       {R"("\u00g1")", "invalid escape", 7},
       {R"("\u00)", "EOF while parsing a string", 5},
       {"\"a\x01b\"", "control character (\\u0000-\\u001F) found while parsing a string", 3},
-      {"\"\xff\"", "invalid unicode code point", 3},
-      {"\"\\n\xc3\"", "invalid unicode code point", 5},
+      // Just after the byte that starts the bad sequence, not at the string's end.
+      {"\"\xff\"", "invalid unicode code point", 2},
+      {"\"abc\xffxyz\"", "invalid unicode code point", 5},
+      {"\"\\n\xc3\"", "invalid unicode code point", 4},
+      {"\"\xd0\x96\\u0041\x96\\n\"", "invalid unicode code point", 10},
       {R"("abc)", "EOF while parsing a string", 4},
       {"5", "invalid type: integer `5`, expected a string", 1},
       {"{}", "invalid type: map, expected a string", 0},
@@ -117,8 +120,8 @@ TEST(Strings, StopAndNonAsciiBytesAtEveryOffsetOfTheScan) {
     EXPECT_EQ(decode<std::string>(q + run + "\\n" + run + q), run + "\n" + run) << n;
     EXPECT_EQ(decode<std::string>(q + run + "Ж" + run + q), run + "Ж" + run) << n;
     expect_cases<std::string>({
-        {q + run + "\xff" + run + q, "invalid unicode code point", 2 * n + 3},
-        {q + run + "\\t" + run + "\xc3" + q, "invalid unicode code point", 2 * n + 5},
+        {q + run + "\xff" + run + q, "invalid unicode code point", n + 2},
+        {q + run + "\\t" + run + "\xc3" + q, "invalid unicode code point", 2 * n + 4},
         {q + run + "\x01b" + q, "control character (\\u0000-\\u001F) found while parsing a string",
          n + 2},
         {q + run, "EOF while parsing a string", n + 1},
@@ -200,8 +203,11 @@ TEST(Nesting, UndeclaredValuesSkipAtAnyDepth) {
 
 TEST(Skipping, MalformedUndeclaredValuesStillFail) {
   expect_cases<Sample>({
-      {R"({"x":[1,]})", "expected value", 9},
-      {R"({"x":{"a":1,}})", "key must be a string", 13},
+      {R"({"x":[1,]})", "trailing comma", 9},
+      {R"({"x":{"a":1,}})", "trailing comma", 13},
+      {R"({"x":[,]})", "expected value", 7},
+      {R"({"x":{,}})", "key must be a string", 7},
+      {R"({"x":{"a":]})", "expected value", 11},
       {R"({"x":{"a" 1}})", "expected `:`", 11},
       {R"({"x":[1 2]})", "expected `,` or `]`", 9},
       {R"({"x":"\q"})", "invalid escape", 8},
@@ -266,7 +272,10 @@ TEST(Records, FieldFailures) {
       {R"({"priority":null})", "invalid type: null, expected u8", 16},
       {R"({"display_name":"x"})", "missing field `name`", 20},
       {R"("x")", "invalid type: string \"x\", expected struct Sample", 3},
-      {R"({"name":"a","name"})", "duplicate field `name`", 19},
+      // Placed just after the repeated key, whatever follows it.
+      {R"({"name":"a","name"})", "duplicate field `name`", 18},
+      {R"({"name":"a","name" :"b"})", "duplicate field `name`", 18},
+      {"{\"name\":\"a\",\"name\"\n:\"b\"}", "duplicate field `name`", 18},
   });
   expect_cases<Outer>({
       {R"({"inner":5})", "invalid type: integer `5`, expected struct Sample", 10},
@@ -336,7 +345,8 @@ TEST(PlainEnum, BothFormsAndTheirFailures) {
        "unknown variant `steam`, expected one of `cold_water`, `hot_water`, `heating`, "
        "`electricity`, `automation`",
        7},
-      {R"({"heating":null,"x":null})", "expected value", 15},
+      {R"({"heating":null,"x":null})", "expected value", 16},
+      {R"({"heating":null x})", "expected value", 17},
       {R"({"heating":null)", "EOF while parsing an object", 15},
       {R"({1:null})", "invalid type: integer `1`, expected variant identifier", 2},
       {R"({"heating" null})", "expected `:`", 12},
@@ -357,6 +367,8 @@ TEST(DateTimeAndUuidFields, ErrorsCarryThePosition) {
       {R"("67e55044")",
        "UUID parsing failed: invalid length: expected length 32 for simple format, found 8", 10},
       {"true", "invalid type: boolean `true`, expected a formatted UUID string", 4},
+      {R"("{67e55044-10b1-426f-9247-bb680e5fe0c}")",
+       "UUID parsing failed: invalid group length in group 4: expected 12, found 11", 39},
   });
 }
 

@@ -56,7 +56,7 @@ TEST(DeviceType, FormsAndRefusals) {
           {"null", "expected value at line 1 column 1"},
           {"{}", "expected value at line 1 column 2"},
           {"3", "expected value at line 1 column 1"},
-          {R"({"km5":null,"sks3":null})", "expected value at line 1 column 11"},
+          {R"({"km5":null,"sks3":null})", "expected value at line 1 column 12"},
           {R"({"km5":null)", "EOF while parsing an object at line 1 column 11"},
           {"", "EOF while parsing a value at line 1 column 0"},
       });
@@ -109,7 +109,8 @@ TEST(ConnectionMode, FormsAndRefusals) {
            "invalid type: integer `5`, expected struct variant ConnectionMode::Server at line 1 "
            "column 11"},
           {R"({"client":{"host":"h","port":1},"server":{"listen_port":1}})",
-           "expected value at line 1 column 31"},
+           "expected value at line 1 column 32"},
+          {R"({"server":{"listen_port":5},"x":1})", "expected value at line 1 column 28"},
           {"null", "expected value at line 1 column 1"},
           {"[]", "expected value at line 1 column 1"},
           {"{}", "expected value at line 1 column 2"},

@@ -74,6 +74,8 @@ TEST(ServerStatus, Failures) {
       {R"({"version":"1","uptime_secs":1,"active_connections":1,"devices_total":1})",
        "missing field `devices_online`", 1, 72},
       {R"({"x":{"y":[1,2,{]}]}})", "key must be a string", 1, 17},
+      {R"({"version":"1","x":[1,],"uptime_secs":2})", "trailing comma", 1, 23},
+      {"{\"version\":\"ab\xffxyz\"}", "invalid unicode code point", 1, 15},
   };
   for (const auto& c : cases) expect_failure(decode_server_status(c.body), c);
 }
@@ -91,6 +93,9 @@ TEST(ImportResult, Failures) {
       {R"({"imported":"3"})", "invalid type: string \"3\", expected u64", 1, 15},
       {"[]", "invalid length 0, expected struct ImportResult with 1 element", 1, 2},
       {R"({"imported":1,"imported":2})", "duplicate field `imported`", 1, 24},
+      {"{\"imported\":1,\"imported\"\n:2}", "duplicate field `imported`", 1, 24},
+      {R"({"imported":1,"imported" :2})", "duplicate field `imported`", 1, 24},
+      {R"({"imported":1,"imported"})", "duplicate field `imported`", 1, 24},
       {R"({"imported":18446744073709551616})",
        "invalid type: floating point `1.8446744073709552e19`, expected u64", 1, 32},
       {R"({"imported":1e400})", "number out of range", 1, 17},

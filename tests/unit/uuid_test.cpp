@@ -36,6 +36,13 @@ TEST(Uuid, FailureReasons) {
        "invalid group length in group 1: expected 4, found 3"},
       {"67e55044-10b1-426f-9247-bb680e5fe0c8a",
        "invalid group length in group 4: expected 12, found 13"},
+      // The last group is counted without the braces or the prefix.
+      {"{67e55044-10b1-426f-9247-bb680e5fe0c}",
+       "invalid group length in group 4: expected 12, found 11"},
+      {"{67e55044-10b1-426f-9247-bb680e5fe0}",
+       "invalid group length in group 4: expected 12, found 10"},
+      {"urn:uuid:67e55044-10b1-426f-9247-bb680e5fe0c8a",
+       "invalid group length in group 4: expected 12, found 13"},
       {"67e55044-10b1-426f-9247-bb680e5fe0cg", "invalid character: found `g` at 36"},
       {"{67e55044-10b1-426f-9247-bb680e5fe0cg}", "invalid character: found `g` at 37"},
       {"urn:uuid:x7e55044-10b1-426f-9247-bb680e5fe0c8", "invalid character: found `x` at 10"},

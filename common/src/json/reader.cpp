@@ -76,6 +76,19 @@ int hex_value(char c) {
   return -1;
 }
 
+// Where the first byte sequence that is not UTF-8 starts in `s`.
+std::size_t first_invalid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    // A stray continuation byte is given length 2, which then fails like any bad lead.
+    const std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (len > s.size() - i || !unicode::is_valid_utf8(s.substr(i, len))) return i;
+    i += len;
+  }
+  return i;
+}
+
 constexpr std::string_view kControlInString =
     "control character (\\u0000-\\u001F) found while parsing a string";
 
@@ -183,16 +196,16 @@ bool Reader::scan_string(std::string& buf, std::string_view& out) {
     out = std::string_view(data_ + start, pos_ - start);
     ++pos_;
     if ((high & 0x80) != 0 && !unicode::is_valid_utf8(out))
-      return fail("invalid unicode code point");
+      return fail_invalid_utf8(start, pos_ - 1);
     return true;
   }
   buf.assign(data_ + start, pos_ - start);
-  if (!scan_string_slow(buf, high)) return false;
+  if (!scan_string_slow(buf, start, high)) return false;
   out = buf;
   return true;
 }
 
-bool Reader::scan_string_slow(std::string& buf, unsigned char high) {
+bool Reader::scan_string_slow(std::string& buf, std::size_t start, unsigned char high) {
   for (;;) {
     if (pos_ >= size_) return fail("EOF while parsing a string");
     unsigned char c = static_cast<unsigned char>(data_[pos_]);
@@ -200,7 +213,7 @@ bool Reader::scan_string_slow(std::string& buf, unsigned char high) {
       ++pos_;
       // Escapes only ever add well-formed UTF-8; the raw runs are checked here.
       if ((high & 0x80) != 0 && !unicode::is_valid_utf8(buf))
-        return fail("invalid unicode code point");
+        return fail_invalid_utf8(start, pos_ - 1);
       return true;
     }
     if (c == '\\') {
@@ -216,6 +229,15 @@ bool Reader::scan_string_slow(std::string& buf, unsigned char high) {
     pos_ += plain_run(data_ + pos_, size_ - pos_, high);
     buf.append(data_ + run, pos_ - run);
   }
+}
+
+bool Reader::fail_invalid_utf8(std::size_t start, std::size_t end) {
+  // The text is checked once its closing quotation mark is found, but the error points
+  // just after the byte that starts the bad sequence. Escapes are ASCII in the raw bytes
+  // and decode to whole characters, so the raw bytes go bad where the decoded text does.
+  fail("invalid unicode code point");
+  error_pos_ = start + first_invalid_utf8(std::string_view(data_ + start, end - start)) + 1;
+  return false;
 }
 
 bool Reader::parse_hex4(uint16_t& out) {
@@ -492,7 +514,11 @@ bool Reader::skip_value() {
           if (!skip_number()) return fail_here(false);
           break;
         }
-        fail_next(c == kEnd ? "EOF while parsing a value" : "expected value");
+        // A `]` can only stand here right after a comma: `[]` closes below.
+        if (c == ']' && frames_.size() > base && frames_.back() == '[')
+          fail_next("trailing comma");
+        else
+          fail_next(c == kEnd ? "EOF while parsing a value" : "expected value");
         return fail_here(false);
     }
     // After a value (or a fresh bracket): close finished containers, then find
@@ -525,7 +551,10 @@ bool Reader::skip_value() {
     if (frames_.back() == '{') {
       int k = peek();
       if (k != '"') {
-        fail_next(k == kEnd ? "EOF while parsing an object" : "key must be a string");
+        // Likewise a `}` here follows a comma.
+        fail_next(k == kEnd  ? "EOF while parsing an object"
+                  : k == '}' ? "trailing comma"
+                             : "key must be a string");
         return fail_here(false);
       }
       if (!skip_string()) return fail_here(false);

@@ -153,7 +153,7 @@ class Reader {
       bump();
       return true;
     }
-    return fail(c == kEnd ? "EOF while parsing an object" : "expected value");
+    return fail_next(c == kEnd ? "EOF while parsing an object" : "expected value");
   }
 
   // The whole-body rule's tail: only whitespace may follow the value.
@@ -163,7 +163,8 @@ class Reader {
   enum class ErrorState : uint8_t { none, placed, unplaced };
 
   bool scan_string(std::string& buf, std::string_view& out);
-  bool scan_string_slow(std::string& buf, unsigned char high);
+  bool scan_string_slow(std::string& buf, std::size_t start, unsigned char high);
+  bool fail_invalid_utf8(std::size_t start, std::size_t end);
   bool parse_escape(std::string& buf);
   bool parse_hex4(uint16_t& out);
   bool skip_string();

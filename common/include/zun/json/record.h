@@ -475,7 +475,8 @@ struct RecordCodec {
         std::string msg = "duplicate field `";
         msg += s.keys[static_cast<std::size_t>(i)];
         msg += '`';
-        return r.fail_unplaced(std::move(msg));
+        // Placed right after the repeated key: its colon and value are never read.
+        return r.fail(std::move(msg));
       }
       if (!r.parse_colon() || !kReaders[static_cast<std::size_t>(i)](r, out, s)) return false;
       seen |= bit;
