@@ -1,8 +1,14 @@
 #include "zun/uuid.h"
 
-#include <uuid/uuid.h>
+#include <pthread.h>
+#include <sys/random.h>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "zun/unicode.h"
 
@@ -106,11 +112,64 @@ std::string explain(std::string_view input) {
   return "failed to parse a UUID";
 }
 
+// Random bytes for the ids, drawn from the kernel a few thousand at a time: one
+// getrandom call per id made a bulk import spend a fifth of its time in the kernel.
+// Each thread has its own pool, so no lock is taken.
+struct RandomPool {
+  std::array<uint8_t, 4096> bytes;
+  std::size_t used = sizeof(bytes);  // empty until the first draw
+  uint64_t generation = 0;
+};
+
+thread_local RandomPool t_pool;
+
+// Bumped in a forked child. A child starts with a copy of its parent's pool and would
+// hand out the same ids as the parent; a pool filled in an older generation is thrown
+// away instead.
+std::atomic<uint64_t> g_fork_generation{1};
+
+uint64_t fork_generation() {
+  static const bool registered = [] {
+    pthread_atfork(nullptr, nullptr,
+                   [] { g_fork_generation.fetch_add(1, std::memory_order_relaxed); });
+    return true;
+  }();
+  (void)registered;
+  return g_fork_generation.load(std::memory_order_relaxed);
+}
+
+// The kernel's random source may return fewer bytes than asked, or be interrupted by
+// a signal; only a source that cannot be read at all ends the program, since an id
+// that is not random could silently collide with another on the server.
+void fill_random(uint8_t* out, std::size_t size) {
+  while (size != 0) {
+    ssize_t got = getrandom(out, size, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      std::fprintf(stderr, "zun: cannot read the system's random source: %s\n",
+                   std::strerror(errno));
+      std::abort();
+    }
+    out += got;
+    size -= static_cast<std::size_t>(got);
+  }
+}
+
 }  // namespace
 
 Uuid Uuid::new_v4() {
+  RandomPool& pool = t_pool;
+  const uint64_t generation = fork_generation();
+  if (pool.generation != generation || pool.bytes.size() - pool.used < 16) {
+    fill_random(pool.bytes.data(), pool.bytes.size());
+    pool.used = 0;
+    pool.generation = generation;
+  }
   Uuid u;
-  uuid_generate_random(u.bytes.data());
+  std::memcpy(u.bytes.data(), pool.bytes.data() + pool.used, 16);
+  pool.used += 16;
+  u.bytes[6] = static_cast<uint8_t>((u.bytes[6] & 0x0f) | 0x40);  // version 4
+  u.bytes[8] = static_cast<uint8_t>((u.bytes[8] & 0x3f) | 0x80);  // the RFC 4122 variant
   return u;
 }
 

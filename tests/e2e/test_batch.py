@@ -4,10 +4,11 @@ and the REST stand-in recording every request as received."""
 import json
 import os
 import re
+import subprocess
 import unittest
 import uuid
 
-from harness import Reply, ShellTestCase
+from harness import SHELL_BIN, Reply, ShellTestCase
 
 STATUS = {"version": "1.4.2", "uptime_secs": 5, "active_connections": 0,
           "devices_total": 0, "devices_online": 0}
@@ -308,6 +309,22 @@ class DeviceImportTest(BatchTestCase):
                 self.assertEqual(err, expected.format(path=path))
                 self.assertEqual(self.after_startup(out), "\n\n")
         self.assertEqual(self.imports(server, "/api/devices/import"), [])
+
+    def test_two_shells_at_once_give_no_id_twice(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import", imported_all))
+        path = self.write("devices.json", json.dumps(device_records(300), ensure_ascii=False))
+        command = [SHELL_BIN, "--server", server.url, "--import-devices", path]
+        shells = [subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   env=self.env()) for _ in range(2)]
+        for shell in shells:
+            _, err = shell.communicate(timeout=120)
+            self.assertEqual(shell.returncode, 0, err.decode())
+        ids = [uuid.UUID(d["id"]) for r in self.imports(server, "/api/devices/import")
+               for d in r.json()]
+        self.assertEqual(len(ids), 600)
+        self.assertEqual(len(set(ids)), 600)
+        self.assertEqual({(u.version, u.variant) for u in ids}, {(4, uuid.RFC_4122)})
 
     def test_empty_array_has_nothing_to_import(self):
         self.save_token()

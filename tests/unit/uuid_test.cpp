@@ -1,8 +1,12 @@
 #include "zun/uuid.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <set>
+#include <vector>
 
 namespace zun {
 namespace {
@@ -89,6 +93,72 @@ TEST(Uuid, NewV4IsRandomWithVersionAndVariantBits) {
     seen.insert(s);
   }
   EXPECT_EQ(seen.size(), 50u);
+}
+
+// Enough ids to run through the buffer several times: every random bit must take both
+// values about equally often, and the fixed bits must be the version and variant.
+TEST(Uuid, NewV4BitsStayRandomAcrossRefills) {
+  constexpr int kIds = 2000;
+  std::set<Uuid> seen;
+  std::array<int, 128> ones{};
+  for (int i = 0; i < kIds; ++i) {
+    Uuid u = Uuid::new_v4();
+    ASSERT_EQ(u.bytes[6] >> 4, 4) << u.to_string();
+    ASSERT_EQ(u.bytes[8] >> 6, 2) << u.to_string();
+    for (int bit = 0; bit < 128; ++bit) ones[bit] += u.bytes[bit / 8] >> (7 - bit % 8) & 1;
+    seen.insert(u);
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kIds));
+  for (int bit = 0; bit < 128; ++bit) {
+    if (bit / 8 == 6 && bit % 8 < 4) continue;  // the version nibble
+    if (bit / 8 == 8 && bit % 8 < 2) continue;  // the variant bits
+    // Binomial(2000, 1/2) has a deviation of about 22; eight of them is never noise.
+    EXPECT_GT(ones[bit], kIds / 2 - 180) << "bit " << bit;
+    EXPECT_LT(ones[bit], kIds / 2 + 180) << "bit " << bit;
+  }
+}
+
+std::vector<Uuid> draw(int n) {
+  std::vector<Uuid> ids;
+  for (int i = 0; i < n; ++i) ids.push_back(Uuid::new_v4());
+  return ids;
+}
+
+// A forked child starts with a copy of its parent's buffered random bytes; two
+// children and the parent, all drawing after the fork, must not share a single id.
+TEST(Uuid, NewV4RepeatsNoIdAcrossForkedProcesses) {
+  constexpr int kIds = 300;
+  Uuid::new_v4();  // the parent's buffer is filled and mostly unused at the fork
+  std::set<Uuid> all;
+  for (int child = 0; child < 2; ++child) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      std::vector<Uuid> ids = draw(kIds);
+      ssize_t size = static_cast<ssize_t>(ids.size() * sizeof(Uuid));
+      _exit(write(fds[1], ids.data(), static_cast<std::size_t>(size)) == size ? 0 : 1);
+    }
+    close(fds[1]);
+    std::vector<Uuid> ids(kIds);
+    std::size_t want = ids.size() * sizeof(Uuid);
+    std::size_t got = 0;
+    auto* out = reinterpret_cast<char*>(ids.data());
+    while (got < want) {
+      ssize_t n = read(fds[0], out + got, want - got);
+      ASSERT_GT(n, 0);
+      got += static_cast<std::size_t>(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    all.insert(ids.begin(), ids.end());
+  }
+  for (const Uuid& u : draw(kIds)) all.insert(u);
+  EXPECT_EQ(all.size(), 3u * kIds);
 }
 
 }  // namespace

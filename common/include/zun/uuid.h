@@ -16,7 +16,8 @@ namespace zun {
 struct Uuid {
   std::array<uint8_t, 16> bytes{};
 
-  // A fresh random (version 4) identifier.
+  // A fresh random (version 4) identifier from the system's random source, drawn
+  // through a buffer per thread; a forked child never hands out its parent's ids.
   static Uuid new_v4();
 
   bool is_nil() const;
