@@ -1,13 +1,24 @@
-// Decoding a device list reply, as `devices` receives it, against two peers in the same
-// run: nlohmann::json building its tree, and simdjson on demand touching every value.
-// Bodies of 1,000, 10,000 and 100,000 devices; throughput in bytes per second, and the
-// heap peak of one decode of the largest body, counted by the operator new below.
+// Decoding a device list reply, as `devices` receives it, against simdjson on demand
+// touching every value (the yardstick) and nlohmann::json building its tree. Bodies of
+// 1,000, 10,000 and 100,000 devices.
+//
+// Three parts. The Google Benchmark cases time our decode and the list's destruction
+// apart, and the two peers. Then alternating rounds: each round times simdjson and our
+// decode and destruction back to back, in turn ours first and simdjson first, and takes
+// the ratios within the round, so that the load of a shared machine hits both sides
+// alike; the medians of the per-round ratios are printed. Last, the heap peak of one
+// decode and destruction, the only case where the allocation functions below count.
+//
+//   records_bench [--rounds=N] [Google Benchmark flags]   (N = 0: no rounds)
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <simdjson.h>
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -17,51 +28,65 @@
 
 #include "zun/records/device.h"
 
+// The replaced operators pair malloc with free on purpose; GCC cannot see that pairing
+// through the inlined replacements.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
-// Heap accounting for the peak-memory figure. Sizes are kept in a header before each
-// block, so the delete side knows what it gives back.
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-constexpr std::size_t kHeader = alignof(std::max_align_t);
+// Heap accounting, on only while a peak is measured: outside it the operators below
+// are malloc and free behind one untaken branch, so the timed cases pay nothing for
+// it. A block counts with the size the allocator really gave it, which needs no
+// header, so a block allocated outside the window may be freed inside it.
+bool g_counting = false;
+long long g_live = 0;
+long long g_peak = 0;
+long long g_allocations = 0;
 
-void* counted_alloc(std::size_t size) {
-  auto* raw = static_cast<unsigned char*>(std::malloc(size + kHeader));
-  if (raw == nullptr) throw std::bad_alloc();
-  *reinterpret_cast<std::size_t*>(raw) = size;
-  const std::size_t now = g_live.fetch_add(size, std::memory_order_relaxed) + size;
-  std::size_t peak = g_peak.load(std::memory_order_relaxed);
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
-  return raw + kHeader;
+[[gnu::noinline]] void note_alloc(void* p) {
+  g_live += static_cast<long long>(malloc_usable_size(p));
+  g_peak = std::max(g_peak, g_live);
+  ++g_allocations;
 }
 
-void counted_free(void* p) noexcept {
+[[gnu::noinline]] void note_free(void* p) {
+  g_live -= static_cast<long long>(malloc_usable_size(p));
+}
+
+void* allocate(std::size_t size) {
+  void* p = std::malloc(size != 0 ? size : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  if (g_counting) [[unlikely]]
+    note_alloc(p);
+  return p;
+}
+
+void release(void* p) noexcept {
   if (p == nullptr) return;
-  auto* raw = static_cast<unsigned char*>(p) - kHeader;
-  g_live.fetch_sub(*reinterpret_cast<std::size_t*>(raw), std::memory_order_relaxed);
-  std::free(raw);
+  if (g_counting) [[unlikely]]
+    note_free(p);
+  std::free(p);
 }
 
 }  // namespace
 
 void* operator new(std::size_t size) {
-  return counted_alloc(size);
+  return allocate(size);
 }
 void* operator new[](std::size_t size) {
-  return counted_alloc(size);
+  return allocate(size);
 }
 void operator delete(void* p) noexcept {
-  counted_free(p);
+  release(p);
 }
 void operator delete[](void* p) noexcept {
-  counted_free(p);
+  release(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-  counted_free(p);
+  release(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-  counted_free(p);
+  release(p);
 }
 
 namespace {
@@ -135,30 +160,21 @@ std::string device_list_body(std::size_t count) {
   return out;
 }
 
-const std::string& body_for(std::size_t count) {
-  static std::map<std::size_t, std::string> bodies;
+// A body with its padded copy for simdjson, made once per size.
+struct Body {
+  std::string text;
+  simdjson::padded_string padded;
+};
+
+const Body& body_for(std::size_t count) {
+  static std::map<std::size_t, Body> bodies;
   auto it = bodies.find(count);
-  if (it == bodies.end()) it = bodies.emplace(count, device_list_body(count)).first;
+  if (it == bodies.end()) {
+    std::string text = device_list_body(count);
+    simdjson::padded_string padded(text);
+    it = bodies.emplace(count, Body{std::move(text), std::move(padded)}).first;
+  }
   return it->second;
-}
-
-void BM_ZunDecodeDeviceList(benchmark::State& state) {
-  const std::string& body = body_for(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    auto devices = zun::records::decode_device_list(body);
-    if (!devices) state.SkipWithError(devices.error().display().c_str());
-    benchmark::DoNotOptimize(devices);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
-}
-
-void BM_NlohmannParse(benchmark::State& state) {
-  const std::string& body = body_for(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    auto tree = nlohmann::json::parse(body);
-    benchmark::DoNotOptimize(tree);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 
 // Touches every value, so that on-demand parsing does the whole job.
@@ -191,97 +207,198 @@ std::size_t touch(simdjson::ondemand::value value) {
   return seen;
 }
 
-void BM_SimdjsonOndemand(benchmark::State& state) {
-  const std::string& body = body_for(static_cast<std::size_t>(state.range(0)));
-  simdjson::padded_string padded(body);
-  simdjson::ondemand::parser parser;
-  for (auto _ : state) {
-    auto doc = parser.iterate(padded);
-    std::size_t seen = 0;
-    for (auto element : doc.get_array()) seen += touch(element.value());
-    benchmark::DoNotOptimize(seen);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+std::size_t simdjson_pass(simdjson::ondemand::parser& parser, const Body& body) {
+  auto doc = parser.iterate(body.padded);
+  std::size_t seen = 0;
+  for (auto element : doc.get_array()) seen += touch(element.value());
+  return seen;
 }
 
-// The heap peak above what was live before, for one decode of the body; the body itself
-// is already allocated and not counted.
-template <class Decode>
-void report_peak(benchmark::State& state, Decode decode) {
-  const std::string& body = body_for(static_cast<std::size_t>(state.range(0)));
-  std::size_t peak_delta = 0;
-  for (auto _ : state) {
-    const std::size_t base = g_live.load();
-    g_peak.store(base);
-    decode(body);
-    peak_delta = g_peak.load() - base;
+// --- Google Benchmark cases
+
+// Our decode of the body, stopping when it fails (the cases time only bodies that read).
+std::vector<zun::records::Device> decode_or_exit(const Body& body) {
+  auto devices = zun::records::decode_device_list(body.text);
+  if (!devices) {
+    std::fprintf(stderr, "the body does not decode: %s\n", devices.error().display().c_str());
+    std::exit(1);
   }
-  state.counters["peak_heap_MiB"] = static_cast<double>(peak_delta) / (1024.0 * 1024.0);
-  state.counters["body_MiB"] = static_cast<double>(body.size()) / (1024.0 * 1024.0);
+  return std::move(*devices);
 }
 
-void BM_PeakHeapZun(benchmark::State& state) {
-  report_peak(state, [](const std::string& body) {
-    auto devices = zun::records::decode_device_list(body);
+void BM_ZunDecode(benchmark::State& state) {
+  const Body& body = body_for(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto devices = zun::records::decode_device_list(body.text);
     benchmark::DoNotOptimize(devices);
-  });
+    state.PauseTiming();
+    if (!devices) state.SkipWithError(devices.error().display().c_str());
+    devices = {};
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.text.size()));
 }
 
-void BM_PeakHeapNlohmann(benchmark::State& state) {
-  report_peak(state, [](const std::string& body) {
-    auto tree = nlohmann::json::parse(body);
+void BM_ZunDestroy(benchmark::State& state) {
+  const Body& body = body_for(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto devices = decode_or_exit(body);
+    benchmark::DoNotOptimize(devices);
+    state.ResumeTiming();
+    devices = {};
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.text.size()));
+}
+
+void BM_NlohmannParse(benchmark::State& state) {
+  const Body& body = body_for(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto tree = nlohmann::json::parse(body.text);
     benchmark::DoNotOptimize(tree);
-  });
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.text.size()));
+}
+
+void BM_SimdjsonOndemand(benchmark::State& state) {
+  const Body& body = body_for(static_cast<std::size_t>(state.range(0)));
+  simdjson::ondemand::parser parser;
+  for (auto _ : state) benchmark::DoNotOptimize(simdjson_pass(parser, body));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.text.size()));
 }
 
 }  // namespace
 
-BENCHMARK(BM_ZunDecodeDeviceList)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZunDecode)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZunDestroy)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannParse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonOndemand)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeakHeapZun)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeakHeapNlohmann)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// The console output plus, at the end, the throughput of our decode over each peer's
-// for every body size.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* size : {"1000", "10000", "100000"}) {
-      const double zun = rates_["BM_ZunDecodeDeviceList/" + std::string(size)];
-      const double nl = rates_["BM_NlohmannParse/" + std::string(size)];
-      const double simd = rates_["BM_SimdjsonOndemand/" + std::string(size)];
-      if (zun <= 0 || nl <= 0 || simd <= 0) continue;
-      std::printf("%7s devices: zun/nlohmann %.2fx, simdjson/zun %.2fx\n", size, zun / nl,
-                  simd / zun);
-    }
-  }
+// --- alternating rounds
 
- private:
-  std::map<std::string, double> rates_;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Round {
+  double simdjson = 0;
+  double decode = 0;
+  double destroy = 0;
 };
+
+// `reps` passes of each side; small bodies take several so that a round is long
+// enough to time, each decode still destroyed before the next one starts.
+Round one_round(simdjson::ondemand::parser& parser, const Body& body, std::size_t reps,
+                bool ours_first) {
+  Round round;
+  auto ours = [&] {
+    for (std::size_t i = 0; i < reps; ++i) {
+      auto start = Clock::now();
+      auto devices = decode_or_exit(body);
+      round.decode += seconds_since(start);
+      benchmark::DoNotOptimize(devices);
+      start = Clock::now();
+      devices = {};
+      round.destroy += seconds_since(start);
+    }
+  };
+  auto theirs = [&] {
+    auto start = Clock::now();
+    for (std::size_t i = 0; i < reps; ++i) benchmark::DoNotOptimize(simdjson_pass(parser, body));
+    round.simdjson += seconds_since(start);
+  };
+  if (ours_first) {
+    ours();
+    theirs();
+  } else {
+    theirs();
+    ours();
+  }
+  return round;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Peak {
+  double heap_bytes = 0;
+  long long allocations = 0;
+};
+
+// The heap above what was live before, over one decode and the list's destruction.
+Peak peak_of_one_decode(const Body& body) {
+  g_live = 0;
+  g_peak = 0;
+  g_allocations = 0;
+  g_counting = true;
+  {
+    auto devices = zun::records::decode_device_list(body.text);
+    benchmark::DoNotOptimize(devices);
+  }
+  g_counting = false;
+  return {static_cast<double>(g_peak), g_allocations};
+}
+
+void report_rounds(int rounds) {
+  std::printf(
+      "\nAlternating rounds against simdjson on demand touching every value "
+      "(medians of %d per-round ratios)\n",
+      rounds);
+  std::printf("%8s %9s %10s %10s %11s %12s %15s %10s %12s\n", "devices", "body MiB", "decode ms",
+              "destroy ms", "simdjson ms", "decode/simd", "(dec+destr)/simd", "peak/body",
+              "allocations");
+  for (std::size_t count : {std::size_t{1000}, std::size_t{10000}, std::size_t{100000}}) {
+    const Body& body = body_for(count);
+    const std::size_t reps = std::max<std::size_t>(1, 100000 / count);
+    simdjson::ondemand::parser parser;
+    one_round(parser, body, reps, true);  // warm-up: the parser's buffers, the heap
+    std::vector<double> decode_ratio, total_ratio, decode_ms, destroy_ms, simdjson_ms;
+    for (int i = 0; i < rounds; ++i) {
+      const Round r = one_round(parser, body, reps, i % 2 == 0);
+      decode_ratio.push_back(r.decode / r.simdjson);
+      total_ratio.push_back((r.decode + r.destroy) / r.simdjson);
+      decode_ms.push_back(r.decode * 1e3 / static_cast<double>(reps));
+      destroy_ms.push_back(r.destroy * 1e3 / static_cast<double>(reps));
+      simdjson_ms.push_back(r.simdjson * 1e3 / static_cast<double>(reps));
+    }
+    const Peak peak = peak_of_one_decode(body);
+    const double body_bytes = static_cast<double>(body.text.size());
+    std::printf("%8zu %9.2f %10.3f %10.3f %11.3f %11.2fx %15.2fx %9.2fx %12lld\n", count,
+                body_bytes / (1 << 20), median(decode_ms), median(destroy_ms), median(simdjson_ms),
+                median(decode_ratio), median(total_ratio), peak.heap_bytes / body_bytes,
+                peak.allocations);
+  }
+}
+
+// Takes `--rounds=N` out of the arguments before Google Benchmark sees them.
+int take_rounds(int& argc, char** argv, int fallback) {
+  int rounds = fallback;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+      rounds = std::atoi(argv[i] + 9);
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  return rounds;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int rounds = take_rounds(argc, argv, 21);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (rounds > 0) report_rounds(rounds);
   return 0;
 }
