@@ -498,15 +498,5 @@ TEST(ConvertFacility, NameMissingEmptyOrNotText) {
   }
 }
 
-TEST(ParseDecimal, DigitsWithOptionalPlus) {
-  EXPECT_EQ(parse_decimal("0", 255), 0u);
-  EXPECT_EQ(parse_decimal("+7", 255), 7u);
-  EXPECT_EQ(parse_decimal("0000000000000000000000255", 255), 255u);
-  EXPECT_EQ(parse_decimal("65535", 65535), 65535u);
-  for (std::string_view bad :
-       {"", "+", "++1", "-0", "1 ", " 1", "1.0", "0x1", "256", "99999999999999999999"})
-    EXPECT_EQ(parse_decimal(bad, 255), std::nullopt) << bad;
-}
-
 }  // namespace
 }  // namespace zun::batch

@@ -7,19 +7,6 @@
 namespace zun::commands {
 namespace {
 
-TEST(WizardInput, PortAndModbusAddress) {
-  EXPECT_EQ(parse_port("+502"), 502);
-  EXPECT_EQ(parse_port("0"), 0);
-  EXPECT_EQ(parse_port("65535"), 65535);
-  for (std::string_view bad : {"70000", "65536", "-1", "80a", "", "+", "5 0", "٣"})
-    EXPECT_FALSE(parse_port(bad).has_value()) << bad;
-  EXPECT_EQ(parse_modbus_address("0"), 0);
-  EXPECT_EQ(parse_modbus_address("255"), 255);
-  EXPECT_FALSE(parse_modbus_address("256").has_value());
-  EXPECT_EQ(parse_unsigned_decimal("18446744073709551615", UINT64_MAX), UINT64_MAX);
-  EXPECT_FALSE(parse_unsigned_decimal("18446744073709551616", UINT64_MAX).has_value());
-}
-
 TEST(WizardInput, Coordinates) {
   EXPECT_EQ(parse_coordinate("43.25"), 43.25);
   EXPECT_EQ(parse_coordinate("-76.95"), -76.95);

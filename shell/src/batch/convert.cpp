@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "zun/text.h"
+
 namespace zun::batch {
 namespace {
 
@@ -99,18 +101,6 @@ records::DeviceType device_type_for_label(std::string_view label) {
   return records::DeviceType::custom(std::string(label));
 }
 
-std::optional<std::uint32_t> parse_decimal(std::string_view text, std::uint32_t max) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > max) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
 std::optional<std::string_view> device_skip_reason(const json::Value& record) {
   if (!record.is_object()) return kNotAnObject;
   return std::nullopt;
@@ -138,7 +128,7 @@ std::expected<records::Device, std::string_view> convert_device_record(json::Val
 
   std::uint16_t port = 0;
   if (const std::string* text = string_member(record, "port"))
-    port = static_cast<std::uint16_t>(parse_decimal(*text, 65535).value_or(0));
+    port = parse_decimal<std::uint16_t>(*text).value_or(0);
   const std::string* kind = string_member(record, "connection_type");
   bool client = kind && *kind == kClientConnection;
   if (client) {
@@ -150,7 +140,7 @@ std::expected<records::Device, std::string_view> convert_device_record(json::Val
 
   device.modbus_address = 1;
   if (const std::string* text = string_member(record, "network_address"))
-    device.modbus_address = static_cast<std::uint8_t>(parse_decimal(*text, 255).value_or(1));
+    device.modbus_address = parse_decimal<std::uint8_t>(*text).value_or(1);
 
   device.location = device_location(record);
 

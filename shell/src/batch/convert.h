@@ -21,9 +21,6 @@ inline constexpr std::string_view kMissingName = "отсутствует пол�
 // The device type of a model label, compared byte for byte; any other label is `custom`.
 records::DeviceType device_type_for_label(std::string_view label);
 
-// A decimal text within 0..max: digits only, one leading "+" allowed.
-std::optional<std::uint32_t> parse_decimal(std::string_view text, std::uint32_t max);
-
 // The reason a record would be skipped, without converting it; the converters give
 // the same answer, so a first pass can count and list the skipped records cheaply.
 std::optional<std::string_view> device_skip_reason(const json::Value& record);

@@ -5,9 +5,9 @@
 #include "commands/create_record.h"
 #include "commands/messages.h"
 #include "commands/prompt.h"
-#include "commands/wizard_input.h"
 #include "zun/datetime.h"
 #include "zun/json/record.h"
+#include "zun/text.h"
 #include "zun/uuid.h"
 
 namespace zun::commands {
@@ -78,8 +78,9 @@ void run_add_device(client::ShellSession& session) {
   device.name = name;
   device.device_type = *parse_device_type(model);
   device.resource_type = *parse_resource_type(resource);
-  device.connection = records::ClientConnection{host, parse_port(port).value_or(9999)};
-  device.modbus_address = parse_modbus_address(modbus).value_or(1);
+  device.connection =
+      records::ClientConnection{host, parse_decimal<std::uint16_t>(port).value_or(9999)};
+  device.modbus_address = parse_decimal<std::uint8_t>(modbus).value_or(1);
   device.serial_number = present(serial);
   device.location = present(location);
   device.enabled = true;

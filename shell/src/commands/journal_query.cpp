@@ -1,33 +1,8 @@
 #include "commands/journal_query.h"
 
-#include <limits>
+#include "zun/text.h"
 
 namespace zun::commands {
-
-std::optional<std::int64_t> parse_signed_decimal(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  // Accumulate towards the sign so that the most negative value fits.
-  std::int64_t value = 0;
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const int digit = c - '0';
-    if (negative) {
-      if (value < (kMin + digit) / 10) return std::nullopt;
-      value = value * 10 - digit;
-    } else {
-      if (value > (kMax - digit) / 10) return std::nullopt;
-      value = value * 10 + digit;
-    }
-  }
-  return value;
-}
 
 JournalOptions parse_journal_options(std::span<const std::string_view> words) {
   JournalOptions options;
@@ -61,7 +36,7 @@ JournalOptions parse_journal_options(std::span<const std::string_view> words) {
     }
     const std::string_view value = words[i + 1];
     if (is_limit) {
-      f.limit = parse_signed_decimal(value).value_or(kDefaultJournalLimit);
+      f.limit = parse_decimal<std::int64_t>(value).value_or(kDefaultJournalLimit);
     } else {
       *text_field = std::string(value);
     }

@@ -32,9 +32,6 @@ struct JournalOptions {
 
 JournalOptions parse_journal_options(std::span<const std::string_view> words);
 
-// A signed 64-bit decimal: an optional single sign, one or more ASCII digits, in range.
-std::optional<std::int64_t> parse_signed_decimal(std::string_view text);
-
 // RFC 3986 query component: unreserved ASCII kept, every other byte as %XX upper case.
 std::string percent_encode(std::string_view value);
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "zun/text.h"
 #include "zun/unicode.h"
 
 namespace zun::commands {
@@ -53,31 +54,6 @@ bool is_decimal_notation(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text, std::uint64_t max) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (!is_digit(c)) return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (max - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  auto value = parse_unsigned_decimal(text, std::numeric_limits<std::uint16_t>::max());
-  if (!value) return std::nullopt;
-  return static_cast<std::uint16_t>(*value);
-}
-
-std::optional<std::uint8_t> parse_modbus_address(std::string_view text) {
-  auto value = parse_unsigned_decimal(text, std::numeric_limits<std::uint8_t>::max());
-  if (!value) return std::nullopt;
-  return static_cast<std::uint8_t>(*value);
-}
-
 std::optional<double> parse_coordinate(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -107,7 +83,7 @@ std::vector<std::size_t> parse_device_picks(std::string_view answer, std::size_t
     const std::string_view piece = unicode::trim(answer.substr(start, comma - start));
     start = comma + 1;
     if (piece.empty()) continue;
-    const auto number = parse_unsigned_decimal(piece, std::numeric_limits<std::uint64_t>::max());
+    const auto number = parse_decimal<std::uint64_t>(piece);
     if (!number || *number == 0 || *number > count) continue;
     picks.push_back(static_cast<std::size_t>(*number - 1));
   }

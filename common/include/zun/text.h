@@ -1,0 +1,38 @@
+// The byte-level text forms that several layers read or write: decimal numbers typed or
+// stored as text. Everything here looks at ASCII bytes only, with no locale and no
+// Unicode tables (those helpers are in unicode.h).
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+namespace zun {
+
+namespace detail {
+// The value of `digits` when it is one or more ASCII digits and nothing else, and the
+// value is at most `max`.
+std::optional<std::uint64_t> decimal_digits(std::string_view digits, std::uint64_t max);
+}  // namespace detail
+
+// A whole text as a decimal number of type T: an optional sign, then one or more ASCII
+// digits (leading zeros allowed), nothing before or after. The sign is "+", or for a
+// signed T also "-"; the value lies between T's minimum (zero for an unsigned T) and
+// `max`, which is not negative. Anything else is none, never a clamped value.
+template <std::integral T>
+std::optional<T> parse_decimal(std::string_view text, T max = std::numeric_limits<T>::max()) {
+  const bool negative = std::is_signed_v<T> && text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  // A negative value's magnitude reaches one past the maximum of a signed T.
+  const std::uint64_t limit =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(std::numeric_limits<T>::min())
+               : static_cast<std::uint64_t>(max);
+  const std::optional<std::uint64_t> magnitude = detail::decimal_digits(text, limit);
+  if (!magnitude) return std::nullopt;
+  return static_cast<T>(negative ? std::uint64_t{0} - *magnitude : *magnitude);
+}
+
+}  // namespace zun
