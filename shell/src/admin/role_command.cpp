@@ -68,8 +68,8 @@ void print_refusal(std::string_view text) {
 }
 
 void list_roles(client::ShellSession& session) {
-  auto roles =
-      client::fetch_reporting(client::api_get(session, "/api/roles"), records::decode_role_list);
+  auto roles = client::fetch(client::api_get(session, "/api/roles"), client::kReportEveryFailure,
+                             records::decode_role_list);
   if (!roles) return;
 
   term::out_line();
@@ -137,10 +137,10 @@ void create_role(client::ShellSession& session, Words args) {
       .description = std::move(description),
       .permissions = std::move(*permissions),
   };
-  auto role = client::fetch_reporting(
-      client::api_post(session, "/api/roles")
-          .json_body(client::encoded(records::encode_create_role_request, body)),
-      records::decode_role);
+  auto role =
+      client::fetch(client::api_post(session, "/api/roles")
+                        .json_body(client::encoded(records::encode_create_role_request, body)),
+                    client::kReportEveryFailure, records::decode_role);
   if (!role) return;
   print_role_saved("Создана роль", *role);
 }
@@ -155,10 +155,10 @@ void edit_role(client::ShellSession& session, Words args) {
 
   records::UpdateRoleRequest body{
       .name = std::nullopt, .description = std::nullopt, .permissions = std::move(*permissions)};
-  auto role = client::fetch_reporting(
-      client::api_patch(session, client::rest::role_path(found->id))
-          .json_body(client::encoded(records::encode_update_role_request, body)),
-      records::decode_role);
+  auto role =
+      client::fetch(client::api_patch(session, client::rest::role_path(found->id))
+                        .json_body(client::encoded(records::encode_update_role_request, body)),
+                    client::kReportEveryFailure, records::decode_role);
   if (!role) return;
   print_role_saved("Обновлена роль", *role);
 }
@@ -176,7 +176,8 @@ void delete_role(client::ShellSession& session, Words args) {
   auto answer = term::confirm({.prompt = std::move(prompt), .default_yes = false});
   if (!answer || !*answer || !**answer) return;
 
-  if (!client::send_reporting(client::api_delete(session, client::rest::role_path(found->id))))
+  if (!client::send(client::api_delete(session, client::rest::role_path(found->id)),
+                    client::kReportEveryFailure))
     return;
   term::out_line(Line() << "  " << styled("✓").green() << " Удалена роль " << styled(name).cyan());
 }

@@ -34,8 +34,8 @@ term::HiddenInput password_input(std::string prompt) {
 }
 
 void list_users(client::ShellSession& session) {
-  auto list = client::fetch_reporting(client::api_get(session, "/api/users"),
-                                      records::decode_user_list_response);
+  auto list = client::fetch(client::api_get(session, "/api/users"), client::kReportEveryFailure,
+                            records::decode_user_list_response);
   if (!list) return;
 
   term::out_line();
@@ -69,10 +69,10 @@ void create_user(client::ShellSession& session) {
       .display_name = std::move(display_name),
       .role_id = std::move(role_id),
   };
-  auto user = client::fetch_reporting(
-      client::api_post(session, "/api/users")
-          .json_body(client::encoded(records::encode_create_user_request, body)),
-      records::decode_user_summary);
+  auto user =
+      client::fetch(client::api_post(session, "/api/users")
+                        .json_body(client::encoded(records::encode_create_user_request, body)),
+                    client::kReportEveryFailure, records::decode_user_summary);
   if (!user) return;
   term::out_line(Line() << "  " << styled("✓").green() << " Создан "
                         << styled(user->username).cyan() << " (id=" << styled(user->id).dim()
@@ -93,7 +93,8 @@ void delete_user(client::ShellSession& session, Words args) {
     term::out_line(Line() << "  " << styled("Отменено").dim());
     return;
   }
-  if (!client::send_reporting(client::api_delete(session, client::rest::user_path(user->id))))
+  if (!client::send(client::api_delete(session, client::rest::user_path(user->id)),
+                    client::kReportEveryFailure))
     return;
   term::out_line(Line() << "  " << styled("✓").green() << " Удалён " << styled(username).cyan());
 }
@@ -112,10 +113,10 @@ void set_user_role(client::ShellSession& session, Words args) {
   }
 
   records::SetRoleRequest body{.role_id = std::move(role_id)};
-  auto updated = client::fetch_reporting(
-      client::api_put(session, client::rest::user_role_path(user->id))
-          .json_body(client::encoded(records::encode_set_role_request, body)),
-      records::decode_user_summary);
+  auto updated =
+      client::fetch(client::api_put(session, client::rest::user_role_path(user->id))
+                        .json_body(client::encoded(records::encode_set_role_request, body)),
+                    client::kReportEveryFailure, records::decode_user_summary);
   if (!updated) return;
   term::out_line(Line() << "  " << styled("✓").green() << " " << styled(updated->username).cyan()
                         << " → роль: "
@@ -131,9 +132,9 @@ void reset_user_password(client::ShellSession& session, Words args) {
   if (!password || !*password) return;
 
   records::UpdateUserRequest body{.display_name = std::nullopt, .password = std::move(**password)};
-  if (!client::send_reporting(
-          client::api_patch(session, client::rest::user_path(user->id))
-              .json_body(client::encoded(records::encode_update_user_request, body))))
+  if (!client::send(client::api_patch(session, client::rest::user_path(user->id))
+                        .json_body(client::encoded(records::encode_update_user_request, body)),
+                    client::kReportEveryFailure))
     return;
   term::out_line(Line() << "  " << styled("✓").green() << " Пароль для " << styled(username).cyan()
                         << " обновлён");
@@ -142,8 +143,8 @@ void reset_user_password(client::ShellSession& session, Words args) {
 }  // namespace
 
 std::optional<std::string> choose_role_id(client::ShellSession& session) {
-  auto roles =
-      client::fetch_quietly(client::api_get(session, "/api/roles"), records::decode_role_list);
+  auto roles = client::fetch(client::api_get(session, "/api/roles"), client::kReportRefusedReply,
+                             records::decode_role_list);
   if (!roles) return std::nullopt;
 
   term::SelectMenu menu{.prompt = "Роль", .items = {"(без роли)"}};

@@ -1,5 +1,7 @@
 #include "client/http_error.h"
 
+#include <utility>
+
 #include "term/print.h"
 #include "term/style.h"
 
@@ -141,6 +143,15 @@ std::string status_text(int status) {
   text += ' ';
   text += reason_phrase(status).value_or("<unknown status code>");
   return text;
+}
+
+void print_http_error(client::HttpReply reply, ReplyBody body, std::string_view context) {
+  const client::HttpReply taken = std::move(reply);
+  term::Line line;
+  line << "  " << term::styled("Ошибка:").red() << " " << context << "HTTP "
+       << status_text(taken.status());
+  if (body == ReplyBody::kShown) line << " — " << taken.text();
+  term::err_line(line);
 }
 
 void print_failed_reply(int status, std::string_view body) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "client/http.h"
 
@@ -18,15 +17,17 @@ std::optional<std::string_view> reason_phrase(int status);
 // "404 Not Found", "599 <unknown status code>".
 std::string status_text(int status);
 
-// Writes "  Ошибка: HTTP <status> — <body>" on standard error, "Ошибка:" in red and the
-// body exactly as given (line breaks included).
-void print_failed_reply(int status, std::string_view body);
+// Whether a failed-reply line ends in the reply's body.
+enum class ReplyBody { kShown, kLeftOut };
 
-// The same for a received reply, its body read as text. The reply is taken over: the
-// caller has judged it a failure and has nothing more to do with it.
-inline void print_http_error(client::HttpReply reply) {
-  const client::HttpReply taken = std::move(reply);
-  print_failed_reply(taken.status(), taken.text());
-}
+// Writes "  Ошибка: <context>HTTP <status> — <body>" on standard error, "Ошибка:" in red
+// and the body read as text, exactly as it reads (line breaks included); with the body
+// left out the line ends after the status. The reply is taken over: the caller has judged
+// it a failure and has nothing more to do with it.
+void print_http_error(client::HttpReply reply, ReplyBody body = ReplyBody::kShown,
+                      std::string_view context = {});
+
+// The same line with the body as given.
+void print_failed_reply(int status, std::string_view body);
 
 }  // namespace zun::client

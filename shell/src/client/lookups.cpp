@@ -18,7 +18,8 @@ void print_not_found(std::string_view what, std::string_view name) {
 
 std::optional<records::Role> find_role_by_name(client::ShellSession& session,
                                                std::string_view name) {
-  auto roles = fetch_quietly(client::api_get(session, "/api/roles"), records::decode_role_list);
+  auto roles =
+      fetch(api_get(session, "/api/roles"), kReportRefusedReply, records::decode_role_list);
   if (!roles) return std::nullopt;
   for (records::Role& role : *roles) {
     if (role.name == name) return std::move(role);
@@ -29,8 +30,8 @@ std::optional<records::Role> find_role_by_name(client::ShellSession& session,
 
 std::optional<records::UserSummary> find_user_by_username(client::ShellSession& session,
                                                           std::string_view username) {
-  auto list =
-      fetch_quietly(client::api_get(session, "/api/users"), records::decode_user_list_response);
+  auto list = fetch(api_get(session, "/api/users"), kReportRefusedReply,
+                    records::decode_user_list_response);
   if (!list) return std::nullopt;
   for (records::UserSummary& user : list->users) {
     if (user.username == username) return std::move(user);

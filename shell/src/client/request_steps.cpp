@@ -1,38 +1,52 @@
 #include "client/request_steps.h"
 
-#include "client/http_error.h"
 #include "term/print.h"
 #include "term/style.h"
 
 namespace zun::client {
+namespace {
 
-std::optional<client::HttpReply> send_reporting(client::HttpRequest request) {
+void print_labelled(std::string_view label, std::string_view context, std::string_view text) {
+  term::err_line(term::Line() << "  " << term::styled(label).red() << " " << context << text);
+}
+
+void report_refused_reply(const FailureForms& forms, HttpReply reply) {
+  const bool unauthorized = reply.status() == 401;
+  if (unauthorized && forms.unauthorized == UnauthorizedForm::kTokenRefused)
+    return print_labelled("Ошибка:", "", "Токен недействителен. Выполните login");
+  switch (forms.status) {
+    case StatusForm::kSilent:
+      break;
+    case StatusForm::kCode:
+      print_http_error(std::move(reply), ReplyBody::kLeftOut, forms.context);
+      break;
+    case StatusForm::kCodeAndBody:
+      print_http_error(std::move(reply), ReplyBody::kShown, forms.context);
+      break;
+  }
+  if (unauthorized && forms.unauthorized == UnauthorizedForm::kLoginHint)
+    term::err_line(term::Line() << "  Требуется авторизация. Используйте команду "
+                                << term::styled("login").yellow());
+}
+
+}  // namespace
+
+RequestResult<HttpReply> send(HttpRequest request, const FailureForms& forms) {
   auto reply = request.send();
   if (!reply) {
-    term::err_line(term::Line() << "  " << term::styled("Ошибка соединения:").red() << " "
-                                << reply.error().text());
-    return std::nullopt;
+    if (forms.transport) print_labelled(*forms.transport, forms.context, reply.error().text());
+    return std::unexpected(RequestFailure{FailedPart::kTransport, 0, std::move(reply.error())});
   }
-  if (!reply->is_success()) {
-    print_http_error(std::move(*reply));
-    return std::nullopt;
-  }
-  return std::move(*reply);
-}
-
-std::optional<client::HttpReply> send_quietly(client::HttpRequest request) {
-  auto reply = request.send();
-  if (!reply) return std::nullopt;
-  if (!reply->is_success()) {
-    print_http_error(std::move(*reply));
-    return std::nullopt;
+  if (forms.judge_status && !reply->is_success()) {
+    const int status = reply->status();
+    report_refused_reply(forms, std::move(*reply));
+    return std::unexpected(RequestFailure{FailedPart::kStatus, status, std::nullopt});
   }
   return std::move(*reply);
 }
 
-void print_parse_error(const client::HttpError& error) {
-  term::err_line(term::Line() << "  " << term::styled("Ошибка парсинга:").red() << " "
-                              << error.text());
+void report_decode_failure(const FailureForms& forms, const HttpError& error) {
+  if (forms.parse) print_labelled(*forms.parse, "", error.text());
 }
 
 }  // namespace zun::client
