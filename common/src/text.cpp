@@ -1,6 +1,16 @@
 #include "zun/text.h"
 
-namespace zun::detail {
+namespace zun {
+namespace {
+
+bool is_unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
+}  // namespace
+
+namespace detail {
 
 std::optional<std::uint64_t> decimal_digits(std::string_view digits, std::uint64_t max) {
   if (digits.empty()) return std::nullopt;
@@ -17,4 +27,21 @@ std::optional<std::uint64_t> decimal_digits(std::string_view digits, std::uint64
   return value;
 }
 
-}  // namespace zun::detail
+}  // namespace detail
+
+void append_percent_encoded(std::string& out, std::string_view value, UrlPart part) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const bool dot_segment = part == UrlPart::kPathSegment && (value == "." || value == "..");
+  for (const char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_unreserved(c) && !dot_segment) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+}
+
+}  // namespace zun

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zun {
@@ -67,6 +68,26 @@ TEST(ParseDecimal, SignedAlsoTakesAMinusDownToTheTypesMinimum) {
   EXPECT_EQ(parse_decimal<std::int8_t>("-129"), std::nullopt);
   EXPECT_EQ(parse_decimal<std::int8_t>("127"), 127);
   EXPECT_EQ(parse_decimal<std::int8_t>("128"), std::nullopt);
+}
+
+// The REST paths and the journal's query pin the encoding itself; the two forms part only
+// on a whole dot segment, and both append to what is already there.
+TEST(PercentEncoding, TheFormsDifferOnlyInDotSegments) {
+  struct Case {
+    std::string_view value, path_segment, query_value;
+  };
+  const Case cases[] = {
+      {".", "%2E", "."},      {"..", "%2E%2E", ".."},    {"...", "...", "..."},
+      {"./", ".%2F", ".%2F"}, {"a b", "a%20b", "a%20b"},
+  };
+  for (const auto& [value, path_segment, query_value] : cases) {
+    std::string path = "/p/";
+    append_percent_encoded(path, value, UrlPart::kPathSegment);
+    EXPECT_EQ(path, "/p/" + std::string(path_segment)) << value;
+    std::string query = "q=";
+    append_percent_encoded(query, value, UrlPart::kQueryValue);
+    EXPECT_EQ(query, "q=" + std::string(query_value)) << value;
+  }
 }
 
 }  // namespace

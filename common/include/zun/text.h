@@ -1,12 +1,13 @@
 // The byte-level text forms that several layers read or write: decimal numbers typed or
-// stored as text. Everything here looks at ASCII bytes only, with no locale and no
-// Unicode tables (those helpers are in unicode.h).
+// stored as text, and percent-encoded parts of a URL. Everything here looks at ASCII
+// bytes only, with no locale and no Unicode tables (those helpers are in unicode.h).
 #pragma once
 
 #include <concepts>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -34,5 +35,19 @@ std::optional<T> parse_decimal(std::string_view text, T max = std::numeric_limit
   if (!magnitude) return std::nullopt;
   return static_cast<T>(negative ? std::uint64_t{0} - *magnitude : *magnitude);
 }
+
+// Where a percent-encoded text goes in a URL.
+enum class UrlPart {
+  // One path segment. The dot segments "." and ".." are encoded whole ("%2E",
+  // "%2E%2E"): no client folds them away, so the text cannot climb out of its place in
+  // the path, and the server reads them back as the same text.
+  kPathSegment,
+  kQueryValue,
+};
+
+// Appends `value` percent-encoded for `part`: the unreserved ASCII characters (letters,
+// digits, "-", ".", "_", "~") stay, every other byte becomes "%" and two upper-case hex
+// digits.
+void append_percent_encoded(std::string& out, std::string_view value, UrlPart part);
 
 }  // namespace zun

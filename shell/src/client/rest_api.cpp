@@ -1,36 +1,18 @@
 #include "client/rest_api.h"
 
+#include "zun/text.h"
+
 namespace zun::client::rest {
 namespace {
 
-bool is_unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-
 std::string with_segment(std::string_view prefix, std::string_view id, std::string_view suffix) {
   std::string path(prefix);
-  append_path_segment(id, path);
+  append_percent_encoded(path, id, UrlPart::kPathSegment);
   path += suffix;
   return path;
 }
 
 }  // namespace
-
-void append_path_segment(std::string_view segment, std::string& out) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const bool dot_segment = segment == "." || segment == "..";
-  for (const char ch : segment) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (is_unreserved(c) && !dot_segment) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-}
 
 void encode_device_batch(const std::vector<records::Device>& devices, std::string& out) {
   json::encode(out, devices);

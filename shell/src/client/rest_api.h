@@ -23,12 +23,6 @@
 
 namespace zun::client::rest {
 
-// Appends `segment` as one path segment: unreserved characters (ASCII letters, digits,
-// "-", ".", "_", "~") stay, every other byte becomes "%" and two upper-case hex digits.
-// The dot segments "." and ".." are written as "%2E" and "%2E%2E", which the client
-// does not fold away and the server reads back as the same text.
-void append_path_segment(std::string_view segment, std::string& out);
-
 // "/api/roles/<id>".
 std::string role_path(std::string_view id);
 // "/api/users/<id>".

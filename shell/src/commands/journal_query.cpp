@@ -45,25 +45,6 @@ JournalOptions parse_journal_options(std::span<const std::string_view> words) {
   return options;
 }
 
-std::string percent_encode(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (char ch : value) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
-
 std::string journal_query_path(const JournalFilter& filter) {
   std::string path = "/api/event-logs?limit=" + std::to_string(filter.limit);
   const auto add = [&path](std::string_view name, const std::optional<std::string>& value) {
@@ -71,7 +52,7 @@ std::string journal_query_path(const JournalFilter& filter) {
     path += '&';
     path += name;
     path += '=';
-    path += percent_encode(*value);
+    append_percent_encoded(path, *value, UrlPart::kQueryValue);
   };
   add("username", filter.user);
   add("entity_type", filter.entity);

@@ -32,9 +32,6 @@ struct JournalOptions {
 
 JournalOptions parse_journal_options(std::span<const std::string_view> words);
 
-// RFC 3986 query component: unreserved ASCII kept, every other byte as %XX upper case.
-std::string percent_encode(std::string_view value);
-
 // "/api/event-logs?limit=N" followed by the present filters in the fixed order
 // username, entity_type, action, from, to.
 std::string journal_query_path(const JournalFilter& filter);
