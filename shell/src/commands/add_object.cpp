@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/request_steps.h"
 #include "commands/create_record.h"
 #include "commands/messages.h"
 #include "commands/prompt.h"
@@ -22,14 +23,15 @@ using term::styled;
 // The ids of the devices the operator picks from the server's list; an empty list for
 // every way the list cannot be had or nothing is picked.
 std::vector<Uuid> pick_devices(client::ShellSession& session) {
-  auto reply = client::api_get(session, "/api/devices").send();
-  if (!reply || !reply->is_success()) {
-    term::err_line(term::Line() << "  " << styled("⚠").yellow()
-                                << " Не удалось загрузить список приборов");
+  auto devices = client::fetch(client::api_get(session, "/api/devices"), client::kReportNothing,
+                               records::decode_device_list);
+  if (!devices) {
+    // A list that came but does not decode is passed over without a word.
+    if (devices.error().part != client::FailedPart::kDecode)
+      term::err_line(term::Line() << "  " << styled("⚠").yellow()
+                                  << " Не удалось загрузить список приборов");
     return {};
   }
-  auto devices = reply->json(records::decode_device_list);
-  if (!devices) return {};
   if (devices->empty()) {
     term::out_line(term::Line() << "  " << styled("Приборов нет.").dim());
     return {};

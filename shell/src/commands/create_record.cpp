@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "client/http_error.h"
+#include "client/request_steps.h"
 #include "commands/messages.h"
 #include "commands/prompt.h"
 #include "term/print.h"
@@ -37,9 +37,9 @@ bool is_cancel(std::string_view answer) {
 
 void post_new_record(client::ShellSession& session, std::string_view path, std::string body,
                      std::string_view noun, std::string_view name, const Uuid& id) {
-  auto reply = client::api_post(session, path).json_body(std::move(body)).send();
-  if (!reply) return print_error_line("Ошибка:", reply.error().text());
-  if (!reply->is_success()) return client::print_failed_reply(reply->status(), reply->text());
+  if (!client::send(client::api_post(session, path).json_body(std::move(body)),
+                    {.transport = "Ошибка:", .status = client::StatusForm::kCodeAndBody}))
+    return;
   term::out_line();
   term::out_line(term::Line() << "  " << styled("✓").green() << " " << noun << " '"
                               << styled(name).cyan() << "' создан (" << styled(id.to_string()).dim()

@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <string>
-#include <utility>
 
-#include "client/http_error.h"
+#include "client/request_steps.h"
 #include "commands/journal_query.h"
-#include "commands/messages.h"
 #include "term/print.h"
 #include "zun/datetime.h"
 #include "zun/json/record.h"
@@ -158,11 +156,9 @@ void run_journal(client::ShellSession& session, std::span<const std::string_view
   const JournalOptions options = parse_journal_options(words);
   if (options.show_usage) return print_journal_usage();
 
-  auto reply = client::api_get(session, journal_query_path(options.filter)).send();
-  if (!reply) return print_error_line("Ошибка соединения:", reply.error().text());
-  if (!reply->is_success()) return client::print_failed_reply(reply->status(), reply->text());
-  auto entries = reply->json(records::decode_event_log_list);
-  if (!entries) return print_error_line("Ошибка парсинга:", entries.error().text());
+  auto entries = client::fetch(client::api_get(session, journal_query_path(options.filter)),
+                               client::kReportEveryFailure, records::decode_event_log_list);
+  if (!entries) return;
   if (entries->empty()) {
     term::out_line(term::Line() << "  " << styled("Журнал пуст.").dim());
     return;

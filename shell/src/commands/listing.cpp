@@ -2,11 +2,9 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "client/http_error.h"
-#include "commands/messages.h"
+#include "client/request_steps.h"
 #include "term/print.h"
 #include "term/table.h"
 #include "zun/records/permission_json.h"
@@ -19,50 +17,18 @@ namespace {
 
 using term::styled;
 
-// How a listing reports a reply outside 200..299.
-enum class FailedReply { kStatus, kStatusWithLoginHint, kWithBody };
-
-struct Fetch {
-  std::string_view transport_label;
-  FailedReply failed_reply;
-  bool judge_status = true;
-};
-
-// Sends the request and decodes a success body; every failure is printed here and
-// gives none.
-template <class Decode>
-auto fetch(client::HttpRequest request, const Fetch& how, Decode&& decode)
-    -> std::optional<typename decltype(decode(std::string_view()))::value_type> {
-  auto reply = request.send();
-  if (!reply) {
-    print_error_line(how.transport_label, reply.error().text());
-    return std::nullopt;
-  }
-  if (how.judge_status && !reply->is_success()) {
-    const int status = reply->status();
-    switch (how.failed_reply) {
-      case FailedReply::kWithBody:
-        client::print_http_error(std::move(*reply));
-        break;
-      case FailedReply::kStatusWithLoginHint:
-        print_status_error(status);
-        if (status == 401)
-          term::err_line(term::Line() << "  Требуется авторизация. Используйте команду "
-                                      << styled("login").yellow());
-        break;
-      case FailedReply::kStatus:
-        print_status_error(status);
-        break;
-    }
-    return std::nullopt;
-  }
-  auto decoded = reply->json(decode);
-  if (!decoded) {
-    print_error_line("Ошибка парсинга:", decoded.error().text());
-    return std::nullopt;
-  }
-  return std::move(*decoded);
-}
+// The status probe decodes any reply; the device and facility lists add the login hint
+// to a refused 401.
+constexpr client::FailureForms kStatusForms{
+    .transport = "Ошибка запроса:", .parse = "Ошибка парсинга:", .judge_status = false};
+constexpr client::FailureForms kRecordListForms{
+    .transport = "Ошибка запроса:",
+    .status = client::StatusForm::kCode,
+    .unauthorized = client::UnauthorizedForm::kLoginHint,
+    .parse = "Ошибка парсинга:"};
+constexpr client::FailureForms kScheduleListForms{.transport = "Ошибка запроса:",
+                                                  .status = client::StatusForm::kCode,
+                                                  .parse = "Ошибка парсинга:"};
 
 term::Styled state_cell(bool enabled) {
   return enabled ? styled("вкл").green() : styled("выкл").red();
@@ -114,9 +80,9 @@ term::Styled resource_label(records::ResourceType resource) {
 void show_status(client::ShellSession& session) {
   // The probe is built on the client directly, so it never carries the token, and any
   // reply is decoded whatever its status.
-  auto status =
-      fetch(session.client.request(client::HttpMethod::kGet, session.base_url + "/api/status"),
-            {"Ошибка запроса:", FailedReply::kStatus, false}, records::decode_server_status);
+  auto status = client::fetch(
+      session.client.request(client::HttpMethod::kGet, session.base_url + "/api/status"),
+      kStatusForms, records::decode_server_status);
   if (!status) return;
   term::out_line();
   term::out_line(term::Line() << "  " << dim_label("Версия:") << " "
@@ -133,9 +99,8 @@ void show_status(client::ShellSession& session) {
 }
 
 void list_devices(client::ShellSession& session) {
-  auto devices =
-      fetch(client::api_get(session, "/api/devices"),
-            {"Ошибка запроса:", FailedReply::kStatusWithLoginHint}, records::decode_device_list);
+  auto devices = client::fetch(client::api_get(session, "/api/devices"), kRecordListForms,
+                               records::decode_device_list);
   if (!devices) return;
   if (devices->empty()) {
     term::out_line("  Приборов нет.");
@@ -152,9 +117,8 @@ void list_devices(client::ShellSession& session) {
 }
 
 void list_facilities(client::ShellSession& session) {
-  auto facilities =
-      fetch(client::api_get(session, "/api/facilities"),
-            {"Ошибка запроса:", FailedReply::kStatusWithLoginHint}, records::decode_facility_list);
+  auto facilities = client::fetch(client::api_get(session, "/api/facilities"), kRecordListForms,
+                                  records::decode_facility_list);
   if (!facilities) return;
   if (facilities->empty()) {
     term::out_line("  Объектов нет.");
@@ -173,8 +137,8 @@ void list_facilities(client::ShellSession& session) {
 }
 
 void list_schedules(client::ShellSession& session) {
-  auto schedules = fetch(client::api_get(session, "/api/schedules"),
-                         {"Ошибка запроса:", FailedReply::kStatus}, records::decode_schedule_list);
+  auto schedules = client::fetch(client::api_get(session, "/api/schedules"), kScheduleListForms,
+                                 records::decode_schedule_list);
   if (!schedules) return;
   if (schedules->empty()) {
     term::out_line("  Расписаний нет.");
@@ -198,9 +162,8 @@ void list_permissions(client::ShellSession& session, std::span<const std::string
     term::out_line();
     return;
   }
-  auto catalogue =
-      fetch(client::api_get(session, "/api/permissions"),
-            {"Ошибка соединения:", FailedReply::kWithBody}, records::decode_permissions_response);
+  auto catalogue = client::fetch(client::api_get(session, "/api/permissions"),
+                                 client::kReportEveryFailure, records::decode_permissions_response);
   if (!catalogue) return;
   term::out_line();
   term::out_line(term::Line() << "  " << styled("Permissions:").bold());

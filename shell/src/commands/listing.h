@@ -1,6 +1,6 @@
 // The read-only listings: the server's status, its devices, facilities, polling
-// schedules and permission catalogue. Each sends one GET, judges the reply itself and
-// prints either the listing or one failure line; nothing is kept between calls.
+// schedules and permission catalogue. Each sends one GET and prints either the listing
+// or the failure in the form of that listing; nothing is kept between calls.
 #pragma once
 
 #include <span>

@@ -1,9 +1,8 @@
 #include "commands/login.h"
 
 #include <string>
-#include <utility>
 
-#include "client/http_error.h"
+#include "client/request_steps.h"
 #include "client/settings.h"
 #include "commands/messages.h"
 #include "commands/prompt.h"
@@ -29,25 +28,12 @@ void run_login(client::ShellSession& session) {
   }
 
   // Built on the client itself: a login never carries the token it is replacing.
-  std::string body;
-  records::encode_login_request({username, password}, body);
-  auto reply =
+  auto auth = client::fetch(
       session.client.request(client::HttpMethod::kPost, session.base_url + "/api/auth/login")
-          .json_body(std::move(body))
-          .send();
-  if (!reply) {
-    print_error_line("Ошибка:", reply.error().text());
-    return;
-  }
-  if (!reply->is_success()) {
-    client::print_failed_reply(reply->status(), reply->text());
-    return;
-  }
-  auto auth = reply->json(records::decode_auth_response);
-  if (!auth) {
-    print_error_line("Ошибка:", auth.error().text());
-    return;
-  }
+          .json_body(client::encoded(records::encode_login_request, {username, password})),
+      {.transport = "Ошибка:", .status = client::StatusForm::kCodeAndBody, .parse = "Ошибка:"},
+      records::decode_auth_response);
+  if (!auth) return;
 
   session.token = auth->token;
   client::ShellConfig config = client::load_shell_config();
