@@ -1,5 +1,7 @@
 #include "zun/text.h"
 
+#include <algorithm>
+
 namespace zun {
 namespace {
 
@@ -42,6 +44,13 @@ void append_percent_encoded(std::string& out, std::string_view value, UrlPart pa
       out += kHex[c & 0x0F];
     }
   }
+}
+
+std::size_t csi_length(std::string_view text) {
+  if (!text.starts_with("\x1b[")) return 0;
+  std::size_t end = 2;
+  while (end < text.size() && !(text[end] >= '@' && text[end] <= '~')) ++end;
+  return std::min(end + 1, text.size());
 }
 
 }  // namespace zun

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zun {
 namespace {
@@ -88,6 +89,17 @@ TEST(PercentEncoding, TheFormsDifferOnlyInDotSegments) {
     append_percent_encoded(query, value, UrlPart::kQueryValue);
     EXPECT_EQ(query, "q=" + std::string(query_value)) << value;
   }
+}
+
+TEST(ControlSequences, LengthOfTheSequenceAtTheStart) {
+  const std::pair<std::string_view, std::size_t> cases[] = {
+      {"\x1b[0m", 4}, {"\x1b[1;32mзелёный", 7},
+      {"\x1b[J", 3},  {"\x1b[12", 4},
+      {"\x1b[", 2},   {"\x1bX", 0},
+      {"\x1b", 0},    {"x\x1b[0m", 0},
+      {"", 0},
+  };
+  for (const auto& [text, length] : cases) EXPECT_EQ(csi_length(text), length) << text;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The byte-level text forms that several layers read or write: decimal numbers typed or
-// stored as text, and percent-encoded parts of a URL. Everything here looks at ASCII
-// bytes only, with no locale and no Unicode tables (those helpers are in unicode.h).
+// stored as text, percent-encoded parts of a URL, and the control sequences inside
+// styled terminal text. Everything here looks at ASCII bytes only, with no locale and no
+// Unicode tables (those helpers are in unicode.h).
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -49,5 +51,10 @@ enum class UrlPart {
 // digits, "-", ".", "_", "~") stay, every other byte becomes "%" and two upper-case hex
 // digits.
 void append_percent_encoded(std::string& out, std::string_view value, UrlPart part);
+
+// The length of the control sequence at the start of `text` when it opens with ESC "[":
+// parameter bytes up to one final byte "@".."~", or the rest of the text when the final
+// byte is missing. 0 for any other start.
+std::size_t csi_length(std::string_view text);
 
 }  // namespace zun

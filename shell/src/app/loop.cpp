@@ -3,6 +3,7 @@
 #include "app/dispatcher.h"
 #include "term/print.h"
 #include "term/style.h"
+#include "zun/text.h"
 #include "zun/unicode.h"
 
 namespace zun::app {
@@ -17,16 +18,13 @@ std::string mark_escapes_invisible(std::string_view rendered) {
       out += rendered[i++];
       continue;
     }
-    std::size_t end = i + 1;
-    if (end < rendered.size() && rendered[end] == '[') {
-      ++end;
-      while (end < rendered.size() && !(rendered[end] >= '@' && rendered[end] <= '~')) ++end;
-    }
-    end = std::min(end + 1, rendered.size());
+    // An escape that opens no control sequence is taken with the one byte after it.
+    std::size_t length = csi_length(rendered.substr(i));
+    if (length == 0) length = std::min<std::size_t>(2, rendered.size() - i);
     out += '\001';
-    out.append(rendered.substr(i, end - i));
+    out.append(rendered.substr(i, length));
     out += '\002';
-    i = end;
+    i += length;
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include "term/theme.h"
 
 #include "term/style.h"
+#include "zun/text.h"
 #include "zun/unicode.h"
 
 namespace zun::term::theme {
@@ -37,13 +38,11 @@ std::string confirm_hint(bool default_yes) {
 std::size_t visible_width(std::string_view text) {
   std::size_t width = 0;
   for (std::size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
-      i += 2;
-      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
-      ++i;
+    if (const std::size_t escape = csi_length(text.substr(i)); escape > 0) {
+      i += escape;
       continue;
     }
+    auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7f) {
       ++i;
       continue;
