@@ -36,6 +36,60 @@ TEST(WalkArray, StopsWhenAsked) {
   EXPECT_EQ(positions, (std::vector<std::size_t>{0, 1}));
 }
 
+// The device import's first walk builds no elements; it must accept exactly what the
+// building walk accepts and fail with the same error at the same point.
+TEST(CheckArray, SameVerdictAsTheBuildingWalk) {
+  const std::string texts[] = {
+      "[]",
+      " [ {\"a\":1} , 5 , \"x\" , [1,{\"b\":[]}] , null , true , false , -0.5e3 ] \n",
+      "[{\"a\":1,\"a\":{\"b\":[1,2]}}]",
+      "[{\"k\":\"\\u0416\\ud83d\\ude00\\n\"}]",
+      "",
+      "   ",
+      "{}",
+      "5",
+      "[1,]",
+      "[1 2]",
+      "[{\"a\" 1}]",
+      "[{\"a\":1,}]",
+      "[{1:2}]",
+      "[{\"a\":1]",
+      "[\"\\ud800\"]",
+      "[\"\\ud800\\u0041\"]",
+      "[\"\\x\"]",
+      "[\"a\x01\"]",
+      "[1e400]",
+      "[1e-400, 123456789012345678901234567890]",
+      "[-]",
+      "[01]",
+      "[1.]",
+      "[nul]",
+      "[tru",
+      "[{\"a\":[1,2",
+      "[\"abc",
+      "[] x",
+      "[[]] []",
+      nested_arrays(127),
+      nested_arrays(128),
+      "[" + std::string(126, '[') + "{}" + std::string(126, ']') + "]",
+      "[" + std::string(126, '[') + "{\"a\":{}}" + std::string(126, ']') + "]",
+  };
+  for (const std::string& text : texts) {
+    std::vector<std::pair<std::size_t, bool>> built;
+    auto walked = walk_array(text, [&](json::Value&& element, std::size_t position) {
+      built.emplace_back(position, element.is_object());
+      return true;
+    });
+    std::vector<std::pair<std::size_t, bool>> checked;
+    auto check = check_array(text, [&](bool is_object, std::size_t position) {
+      checked.emplace_back(position, is_object);
+      return true;
+    });
+    EXPECT_EQ(check, walked) << text.substr(0, 60);
+    EXPECT_EQ(checked, built) << text.substr(0, 60);
+  }
+}
+
 // Bodies of the batches, each read back as JSON: the names of their records.
 std::vector<std::vector<std::string>> batch_names(const std::string& text, RecordKind kind,
                                                   std::size_t stop_after = 0) {

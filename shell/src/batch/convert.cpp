@@ -102,7 +102,11 @@ records::DeviceType device_type_for_label(std::string_view label) {
 }
 
 std::optional<std::string_view> device_skip_reason(const json::Value& record) {
-  if (!record.is_object()) return kNotAnObject;
+  return device_skip_reason_by_shape(record.is_object());
+}
+
+std::optional<std::string_view> device_skip_reason_by_shape(bool is_object) {
+  if (!is_object) return kNotAnObject;
   return std::nullopt;
 }
 

@@ -24,6 +24,8 @@ records::DeviceType device_type_for_label(std::string_view label);
 // The reason a record would be skipped, without converting it; the converters give
 // the same answer, so a first pass can count and list the skipped records cheaply.
 std::optional<std::string_view> device_skip_reason(const json::Value& record);
+// A device record is skipped only when it is no object, so its kind alone answers.
+std::optional<std::string_view> device_skip_reason_by_shape(bool is_object);
 std::optional<std::string_view> facility_skip_reason(const json::Value& record);
 
 // Each consumes the record; its values move into the result.

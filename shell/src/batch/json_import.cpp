@@ -20,13 +20,34 @@ struct ListKind {
   std::string_view api_path;
   std::string_view nothing_to_import;
   std::string_view imported_word;
-  std::optional<std::string_view> (*skip_reason)(const json::Value&);
+  // The first walk: checks the whole text and hands each record's skip reason on.
+  std::optional<json::ReadError> (*classify)(
+      std::string_view text,
+      const std::function<void(std::size_t, std::optional<std::string_view>)>& note);
 };
 
+std::optional<json::ReadError> classify_devices(
+    std::string_view text,
+    const std::function<void(std::size_t, std::optional<std::string_view>)>& note) {
+  return check_array(text, [&](bool is_object, std::size_t position) {
+    note(position, device_skip_reason_by_shape(is_object));
+    return true;
+  });
+}
+
+std::optional<json::ReadError> classify_facilities(
+    std::string_view text,
+    const std::function<void(std::size_t, std::optional<std::string_view>)>& note) {
+  return walk_array(text, [&](json::Value&& record, std::size_t position) {
+    note(position, facility_skip_reason(record));
+    return true;
+  });
+}
+
 constexpr ListKind kDevices = {RecordKind::kDevice, "/api/devices/import",
-                               "Нет устройств для импорта", "устройств", device_skip_reason};
+                               "Нет устройств для импорта", "устройств", classify_devices};
 constexpr ListKind kFacilities = {RecordKind::kFacility, "/api/facilities/import",
-                                  "Нет объектов для импорта", "объектов", facility_skip_reason};
+                                  "Нет объектов для импорта", "объектов", classify_facilities};
 
 // Converts the record and appends its JSON to `body`; false for a skipped record.
 bool append_converted(RecordKind kind, json::Value&& record, std::string& body) {
@@ -91,14 +112,14 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
   std::size_t count = 0;
   std::size_t skipped = 0;
   std::vector<Skipped> shown;
-  auto error = walk_array(*text, [&](json::Value&& record, std::size_t position) {
-    ++count;
-    if (auto reason = kind.skip_reason(record)) {
-      if (shown.size() < kListedEntries) shown.push_back({position, *reason});
-      ++skipped;
-    }
-    return true;
-  });
+  auto error =
+      kind.classify(*text, [&](std::size_t position, std::optional<std::string_view> reason) {
+        ++count;
+        if (reason) {
+          if (shown.size() < kListedEntries) shown.push_back({position, *reason});
+          ++skipped;
+        }
+      });
   if (error) {
     term::err_line("  Ошибка парсинга JSON: " + error->display());
     return std::unexpected(ModeFailed{});
@@ -134,10 +155,11 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
   return {};
 }
 
-}  // namespace
+enum class Step { kNext, kStop, kFailed };
 
-std::optional<json::ReadError> walk_array(
-    std::string_view text, const std::function<bool(json::Value&&, std::size_t)>& each) {
+// The array frame of both walks: `element` reads the element at the reader's point.
+template <class Element>
+std::optional<json::ReadError> walk_elements(std::string_view text, Element&& element) {
   json::Reader reader(text);
   int c = reader.peek();
   if (c == json::Reader::kEnd) {
@@ -155,13 +177,80 @@ std::optional<json::ReadError> walk_array(
     int next = reader.next_element(first);
     if (next < 0) return reader.error();
     if (next == 0) break;
-    json::Value element;
-    if (!json::read_value(reader, element)) return reader.error();
-    if (!each(std::move(element), position)) return std::nullopt;
+    Step step = element(reader, position);
+    if (step == Step::kFailed) return reader.error();
+    if (step == Step::kStop) return std::nullopt;
   }
   reader.leave();
   if (!reader.end_array() || !reader.expect_end()) return reader.error();
   return std::nullopt;
+}
+
+// Reads the value at the reader's point as json::read_value does, making the same
+// reader calls in the same order (so every error and its point are the same), but
+// keeps nothing: the first walk of a large file then allocates nothing per record.
+bool check_value(json::Reader& r) {
+  int c = r.peek();
+  switch (c) {
+    case 'n':
+      return r.parse_null();
+    case 't':
+      return r.parse_literal("true");
+    case 'f':
+      return r.parse_literal("false");
+    case '"': {
+      std::string_view text;
+      return r.parse_string_view(text);
+    }
+    case '[':
+      return r.in_array([&] {
+        bool first = true;
+        for (;;) {
+          int st = r.next_element(first);
+          if (st < 0) return false;
+          if (st == 0) return true;
+          if (!check_value(r)) return false;
+        }
+      });
+    case '{':
+      return r.in_object([&] {
+        bool first = true;
+        std::string_view key;
+        for (;;) {
+          int st = r.next_key(first, key);
+          if (st < 0) return false;
+          if (st == 0) return true;
+          if (!r.parse_colon() || !check_value(r)) return false;
+        }
+      });
+    default:
+      break;
+  }
+  if (c == '-' || (c >= '0' && c <= '9')) {
+    json::Number n;
+    return r.parse_number(n);
+  }
+  return r.fail_next(c == json::Reader::kEnd ? "EOF while parsing a value" : "expected value");
+}
+
+}  // namespace
+
+std::optional<json::ReadError> walk_array(
+    std::string_view text, const std::function<bool(json::Value&&, std::size_t)>& each) {
+  return walk_elements(text, [&](json::Reader& reader, std::size_t position) {
+    json::Value element;
+    if (!json::read_value(reader, element)) return Step::kFailed;
+    return each(std::move(element), position) ? Step::kNext : Step::kStop;
+  });
+}
+
+std::optional<json::ReadError> check_array(
+    std::string_view text, const std::function<bool(bool is_object, std::size_t)>& each) {
+  return walk_elements(text, [&](json::Reader& reader, std::size_t position) {
+    bool is_object = reader.peek() == '{';
+    if (!check_value(reader)) return Step::kFailed;
+    return each(is_object, position) ? Step::kNext : Step::kStop;
+  });
 }
 
 bool encode_batches(std::string_view text, RecordKind kind,

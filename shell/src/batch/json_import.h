@@ -31,6 +31,12 @@ enum class RecordKind { kDevice, kFacility };
 std::optional<json::ReadError> walk_array(
     std::string_view text, const std::function<bool(json::Value&&, std::size_t)>& each);
 
+// The same check of the array, with the same errors, building no element: `each`
+// learns only whether the element is an object. The first walk of the device import,
+// whose only reason to skip a record is that it is no object.
+std::optional<json::ReadError> check_array(
+    std::string_view text, const std::function<bool(bool is_object, std::size_t)>& each);
+
 // The second walk: converts the records of an array already checked by `walk_array`
 // and hands each batch of up to 100 converted records to `send` as a JSON array body.
 // Stops when `send` returns false; false when stopped or when the text does not read.
