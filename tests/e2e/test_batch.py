@@ -91,17 +91,28 @@ class SpreadsheetUploadTest(BatchTestCase):
                          b"--" + boundary + b"--\r\n")
 
     def test_part_file_name_is_escaped(self):
-        self.save_token()
-        server = self.server(("POST", "/api/devices/import-xls",
-                              {"imported": 0, "skipped": 0, "errors": []}))
-        path = self.write('dir/odd"na\\me.xls', b"x")
-        proc, out, err = self.run_batch(server, "--import-devices-xls", path)
-        self.assertEqual(proc.returncode, 0, err)
-        self.assertIn(f"  ✓ Файл {path} (1 байт)\n", out)
-        [request] = self.imports(server, "/api/devices/import-xls")
-        disposition = request.body.split(b"\r\n")[1].decode()
-        self.assertEqual(disposition,
-                         'Content-Disposition: form-data; name="file"; filename="odd\\"na\\\\me.xls"')
+        cases = [
+            ('odd"na\\me.xls', 'odd\\"na\\\\me.xls'),
+            # Line breaks could end the part header early; they go percent-encoded.
+            ("a\r\nX-Injected: 1\r\n\r\n.xls", "a%0D%0AX-Injected: 1%0D%0A%0D%0A.xls"),
+            ("line\nbreak.xls", "line%0Abreak.xls"),
+        ]
+        for name, written in cases:
+            with self.subTest(name=name):
+                self.save_token()
+                server = self.server(("POST", "/api/devices/import-xls",
+                                      {"imported": 0, "skipped": 0, "errors": []}))
+                path = self.write("dir/" + name, b"x")
+                proc, out, err = self.run_batch(server, "--import-devices-xls", path)
+                self.assertEqual(proc.returncode, 0, err)
+                self.assertIn(f"  ✓ Файл {path} (1 байт)\n", out)
+                [request] = self.imports(server, "/api/devices/import-xls")
+                boundary = request.header("Content-Type").split("boundary=", 1)[1]
+                head, _, _ = request.body.partition(b"\r\n\r\n")
+                self.assertEqual(head.decode().split("\r\n"), [
+                    "--" + boundary,
+                    'Content-Disposition: form-data; name="file"; filename="%s"' % written,
+                    "Content-Type: application/xml"])
 
     def test_empty_file_and_exactly_ten_errors(self):
         self.save_token()

@@ -40,12 +40,32 @@ TEST(MultipartBody, OnePartWithEscapedNameAndUnchangedBytes) {
   EXPECT_EQ(
       body,
       "--BND\r\n"
-      "Content-Disposition: form-data; name=\"file\"; filename=\"a\\\"b\\\\c\\\rd\\\ne.xls\"\r\n"
+      "Content-Disposition: form-data; name=\"file\"; filename=\"a\\\"b\\\\c%0Dd%0Ae.xls\"\r\n"
       "Content-Type: application/xml\r\n"
       "\r\n" +
           content +
           "\r\n"
           "--BND--\r\n");
+}
+
+// A raw CR or LF would end the part header early and let the file name add headers of
+// its own; the name is still one parameter whatever it holds.
+TEST(MultipartBody, FileNameCannotSplitThePartHeader) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a\r\nX-Injected: 1.xls", "a%0D%0AX-Injected: 1.xls"},
+      {"\n\n.xls", "%0A%0A.xls"},
+      {"\r.xls", "%0D.xls"},
+      {"\\\r\"", "\\\\%0D\\\""},
+      {"100%0A.xls", "100%0A.xls"},
+      {"Отчёт\t1.xls", "Отчёт\t1.xls"},
+  };
+  for (auto [name, written] : cases) {
+    const std::string body = build_multipart_body("B", name, "x");
+    const std::string expected_head =
+        "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + std::string(written) +
+        "\"\r\nContent-Type: application/xml\r\n\r\nx";
+    EXPECT_EQ(body.substr(0, expected_head.size()), expected_head) << name;
+  }
 }
 
 TEST(MultipartBody, EmptyFileStillHasItsPart) {

@@ -12,11 +12,21 @@ constexpr std::string_view kFallbackFileName = "import.xls";
 constexpr std::string_view kPartContentType = "application/xml";
 
 // Quoted-string escaping of a Content-Disposition parameter; the name stays UTF-8 text
-// rather than being percent-encoded, as the server expects.
+// rather than being percent-encoded, as the server expects. Line breaks are the one
+// exception: a back-slash does not stop a form reader from ending the header line at a
+// raw CR or LF, so they are written as %0D and %0A, as browsers do.
 void append_quoted(std::string& out, std::string_view value) {
   out += '"';
   for (char c : value) {
-    if (c == '"' || c == '\\' || c == '\r' || c == '\n') out += '\\';
+    if (c == '\r') {
+      out += "%0D";
+      continue;
+    }
+    if (c == '\n') {
+      out += "%0A";
+      continue;
+    }
+    if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
   out += '"';
