@@ -69,8 +69,6 @@ TEST(DecodeKey, IncompletePrefixesWaitForMore) {
 TEST(Theme, VisibleWidthSkipsEscapesAndCountsCodePoints) {
   EXPECT_EQ(theme::visible_width("\x1b[1;32m✔ Пароль\x1b[0m"), 8u);
   EXPECT_EQ(theme::visible_width(""), 0u);
-  EXPECT_EQ(theme::fit("Пароль", 3), "Пар");
-  EXPECT_EQ(theme::fit("abc", 5), "abc");
 }
 
 }  // namespace

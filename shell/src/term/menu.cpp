@@ -4,6 +4,7 @@
 
 #include "term/style.h"
 #include "term/theme.h"
+#include "zun/unicode.h"
 
 namespace zun::term {
 namespace {
@@ -117,7 +118,7 @@ Result<std::optional<std::size_t>> select(const SelectMenu& menu) {
     std::size_t page = page_size(*terminal);
     std::size_t width = item_width(*terminal, 2);
     auto lines = page_lines(menu.prompt, count, cursor, page, [&](std::size_t i) {
-      return theme::select_item(theme::fit(menu.items[i], width), i == cursor);
+      return theme::select_item(unicode::take_chars(menu.items[i], width), i == cursor);
     });
     if (auto drawn = canvas.draw(lines); !drawn) return std::unexpected(drawn.error());
 
@@ -155,7 +156,7 @@ Result<std::optional<std::vector<std::size_t>>> multi_select(const MultiSelectMe
     std::size_t page = page_size(*terminal);
     std::size_t width = item_width(*terminal, 4);
     auto lines = page_lines(menu.prompt, count, cursor, page, [&](std::size_t i) {
-      return theme::multi_item(theme::fit(menu.items[i], width), i == cursor, checked[i]);
+      return theme::multi_item(unicode::take_chars(menu.items[i], width), i == cursor, checked[i]);
     });
     if (auto drawn = canvas.draw(lines); !drawn) return std::unexpected(drawn.error());
 

@@ -53,17 +53,6 @@ std::size_t visible_width(std::string_view text) {
   return width;
 }
 
-std::string_view fit(std::string_view text, std::size_t width) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (count == width) return text.substr(0, i);
-      ++count;
-    }
-  }
-  return text;
-}
-
 std::string Canvas::clear_sequence() const {
   if (!drawn_) return "\r";
   std::string seq = "\r";

@@ -32,9 +32,6 @@ std::string confirm_hint(bool default_yes);
 // Columns that `text` takes: code points, escape sequences not counted.
 std::size_t visible_width(std::string_view text);
 
-// Cuts plain text to at most `width` code points.
-std::string_view fit(std::string_view text, std::size_t width);
-
 class Canvas {
  public:
   explicit Canvas(RawTerminal& terminal) : terminal_(terminal) {}
