@@ -1,40 +1,16 @@
 #include "app/loop.h"
 
 #include "app/dispatcher.h"
+#include "term/line_editor.h"
 #include "term/print.h"
 #include "term/style.h"
-#include "zun/text.h"
 #include "zun/unicode.h"
 
 namespace zun::app {
-namespace {
-
-// Encloses every escape sequence (ESC [ ... final letter) in the line editor's markers.
-std::string mark_escapes_invisible(std::string_view rendered) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < rendered.size()) {
-    if (rendered[i] != '\x1b') {
-      out += rendered[i++];
-      continue;
-    }
-    // An escape that opens no control sequence is taken with the one byte after it.
-    std::size_t length = csi_length(rendered.substr(i));
-    if (length == 0) length = std::min<std::size_t>(2, rendered.size() - i);
-    out += '\001';
-    out.append(rendered.substr(i, length));
-    out += '\002';
-    i += length;
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string build_prompt(bool has_token) {
   term::Styled word = term::styled("zun>").bold();
   word = has_token ? std::move(word).green() : std::move(word).yellow();
-  return mark_escapes_invisible(term::render(word)) + " ";
+  return term::mark_escapes_invisible(term::render(word)) + " ";
 }
 
 void run_interactive_loop(client::ShellSession& session, term::LineEditor& editor) {

@@ -15,6 +15,8 @@
 #include <readline/readline.h>
 
 #include "term/print.h"
+#include "term/terminal.h"
+#include "zun/text.h"
 #include "zun/unicode.h"
 
 namespace zun::term {
@@ -129,7 +131,168 @@ void prep_terminal_without_signals(int meta) {
   tcsetattr(fd, TCSANOW, &settings);
 }
 
+// The fresh read's keys and completion: a cancel and nothing else.
+bool g_fresh_cancelled = false;
+
+int cancel_fresh_read(int, int) {
+  g_fresh_cancelled = true;
+  rl_done = 1;
+  return 0;
+}
+
+int do_nothing(int, int) {
+  return 0;
+}
+
+char** no_completion(const char*, int, int) {
+  rl_attempted_completion_over = 1;
+  return nullptr;
+}
+
+char* no_candidates(const char*, int) {
+  return nullptr;
+}
+
+// One key binding, put back as it was when the fresh read ends.
+class SavedBinding {
+ public:
+  SavedBinding(Keymap map, const char* seq, rl_command_func_t* ours) : map_(map), seq_(seq) {
+    rl_command_func_t* old = rl_function_of_keyseq(seq, map, &type_);
+    // A prefix key of longer sequences is left alone: rebinding it would drop them.
+    if (type_ == ISKMAP) return;
+    if (type_ == ISMACR && old != nullptr) {
+      // rebinding frees the macro text, so keep a copy of our own
+      const char* text = reinterpret_cast<const char*>(old);
+      macro_ = static_cast<char*>(std::malloc(std::strlen(text) + 1));
+      if (macro_ == nullptr) return;
+      std::strcpy(macro_, text);
+    } else {
+      type_ = ISFUNC;
+      function_ = old;
+    }
+    rl_generic_bind(ISFUNC, seq_, reinterpret_cast<char*>(ours), map_);
+    bound_ = true;
+  }
+  SavedBinding(const SavedBinding&) = delete;
+  SavedBinding& operator=(const SavedBinding&) = delete;
+  ~SavedBinding() {
+    if (!bound_) return;
+    if (type_ == ISMACR) {
+      rl_generic_bind(ISMACR, seq_, macro_, map_);  // takes the copy
+    } else {
+      rl_generic_bind(ISFUNC, seq_, reinterpret_cast<char*>(function_), map_);
+    }
+  }
+
+ private:
+  Keymap map_;
+  const char* seq_;
+  int type_ = ISFUNC;
+  rl_command_func_t* function_ = nullptr;
+  char* macro_ = nullptr;
+  bool bound_ = false;
+};
+
+// Everything of readline's global state that the fresh read changes, saved on entry and
+// put back on exit.
+class FreshEditor {
+ public:
+  FreshEditor()
+      : history_(history_get_history_state()),
+        attempted_completion_(rl_attempted_completion_function),
+        completion_entry_(rl_completion_entry_function),
+        prep_term_(rl_prep_term_function),
+        keymap_(rl_get_keymap()),
+        tab_(keymap_, "\t", do_nothing),
+        back_tab_(keymap_, "\x1b[Z", do_nothing),
+        ctrl_c_(keymap_, "\x03", cancel_fresh_read) {
+    HISTORY_STATE empty{};
+    history_set_history_state(&empty);
+    rl_attempted_completion_function = no_completion;
+    rl_completion_entry_function = no_candidates;
+    rl_prep_term_function = prep_terminal_without_signals;
+    g_fresh_cancelled = false;
+  }
+  FreshEditor(const FreshEditor&) = delete;
+  FreshEditor& operator=(const FreshEditor&) = delete;
+  ~FreshEditor() {
+    clear_history();
+    history_set_history_state(history_);
+    std::free(history_);
+    rl_attempted_completion_function = attempted_completion_;
+    rl_completion_entry_function = completion_entry_;
+    rl_prep_term_function = prep_term_;
+    rl_set_keymap(keymap_);
+  }
+
+ private:
+  HISTORY_STATE* history_;
+  rl_completion_func_t* attempted_completion_;
+  rl_compentry_func_t* completion_entry_;
+  rl_vintfunc_t* prep_term_;
+  Keymap keymap_;
+  SavedBinding tab_;
+  SavedBinding back_tab_;
+  SavedBinding ctrl_c_;
+};
+
+std::expected<std::string, ReadError> read_with_fresh_editor(std::string_view prompt) {
+  char* raw = nullptr;
+  bool cancelled = false;
+  {
+    // Init first, so the bindings saved below are the ones readline will really use
+    // (the first initialisation reads the user's inputrc).
+    rl_initialize();
+    FreshEditor editor;
+    raw = readline(std::string(prompt).c_str());
+    cancelled = g_fresh_cancelled;
+  }
+  if (raw == nullptr || cancelled) {
+    std::free(raw);
+    // Neither Ctrl-C nor end of input moved past the prompt line.
+    std::fflush(stdout);
+    (void)write_fd(STDOUT_FILENO, "\n");
+    if (cancelled) return std::unexpected(ReadError{ReadFailure::kInterrupted, "interrupted"});
+    return std::unexpected(ReadError{ReadFailure::kEndOfInput, "end of input"});
+  }
+  std::string line(raw);
+  std::free(raw);
+  return line;
+}
+
 }  // namespace
+
+std::string mark_escapes_invisible(std::string_view rendered) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < rendered.size()) {
+    if (rendered[i] != '\x1b') {
+      out += rendered[i++];
+      continue;
+    }
+    // An escape that opens no control sequence is taken with the one byte after it.
+    std::size_t length = csi_length(rendered.substr(i));
+    if (length == 0) length = std::min<std::size_t>(2, rendered.size() - i);
+    out += RL_PROMPT_START_IGNORE;
+    out.append(rendered.substr(i, length));
+    out += RL_PROMPT_END_IGNORE;
+    i += length;
+  }
+  return out;
+}
+
+std::expected<std::string, ReadError> read_fresh_line(std::string_view prompt) {
+  switch (LineEditor::decide_mode(isatty(STDIN_FILENO) == 1, std::getenv("TERM"))) {
+    case LineEditor::Mode::kEditing:
+      return read_with_fresh_editor(prompt);
+    case LineEditor::Mode::kPlainPrompt:
+      (void)write_fd(STDOUT_FILENO, without_invisible_markers(prompt));
+      break;
+    case LineEditor::Mode::kPlain:
+      break;
+  }
+  return read_plain_line(STDIN_FILENO);
+}
 
 Completion CommandCompleter::complete(std::string_view line, std::size_t cursor) const {
   const std::string_view prefix = line.substr(0, std::min(cursor, line.size()));

@@ -7,8 +7,11 @@
 // bypass readline: plain lines are read straight from file descriptor 0, one byte at a
 // time, so nothing past the line is taken from under a later reader of standard input.
 //
-// readline's state is global and other prompts use it too, so every read puts our
-// bindings, terminal hooks and history back in place before it starts.
+// This is the one module that drives readline. Besides the loop's editor it reads the
+// answers that commands ask for while they run, each with a fresh editor: readline's
+// state is global, so that read saves what it changes and puts it back afterwards, and
+// every read of the loop's editor puts its bindings, terminal hooks and history in place
+// before it starts.
 #pragma once
 
 #include <array>
@@ -82,6 +85,20 @@ struct ReadError {
 // end of input with nothing read is kEndOfInput; bytes that are not UTF-8 are kOther
 // "stream did not contain valid UTF-8".
 std::expected<std::string, ReadError> read_plain_line(int fd);
+
+// Encloses every escape sequence (ESC [ ... final letter, or ESC and one more byte) in
+// the markers that make readline leave it out of the prompt's width.
+std::string mark_escapes_invisible(std::string_view rendered);
+
+// Reads one answer with a fresh editor beside the loop's: no history, no completion (Tab
+// and Shift-Tab do nothing), Ctrl-C cancels. readline's history, completion functions,
+// terminal hook, keymap and the bindings of those three keys are saved before the read
+// and put back after it, so the loop's editor finds them as it left them. On the
+// terminal, Ctrl-C (kInterrupted) and Ctrl-D on an empty line (kEndOfInput) write a line
+// feed, since neither left the prompt line. `prompt` is marked as for read_line. The mode
+// is decided like the loop editor's: without a terminal to edit on, the answer is a
+// read_plain_line, after the prompt on a terminal that cannot edit.
+std::expected<std::string, ReadError> read_fresh_line(std::string_view prompt);
 
 class LineEditor {
  public:
