@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "admin/permission_picker.h"
+#include "admin/sub_commands.h"
 #include "client/lookups.h"
 #include "client/request_steps.h"
 #include "client/rest_api.h"
@@ -188,34 +189,28 @@ std::string_view permission_label(records::Permission permission) {
   return kPermissionLabels[static_cast<std::size_t>(permission)];
 }
 
+namespace {
+
+// The usage page shows the rows in this order.
+constexpr SubCommand kSubCommands[] = {
+    {"list", "ls", [](client::ShellSession& session, Words) { list_roles(session); }, "", 18,
+     "список ролей"},
+    {"show", "", show_role, "<name>", 6, "детали роли"},
+    {"create", "add", create_role, "<name>", 4, "создать"},
+    {"edit", "", edit_role, "<name>", 6, "редактировать permissions"},
+    {"delete", "rm", delete_role, "<name>", 4, "удалить"},
+};
+
+constexpr SubCommandTable kRoleCommand{"role", kSubCommands};
+
+}  // namespace
+
 void print_role_usage() {
-  using term::out_line;
-  out_line();
-  out_line(Line() << "  " << styled("role").bold() << " " << styled("<команда> [args]").dim());
-  out_line();
-  out_line(Line() << "  " << styled("Команды:").bold());
-  out_line(Line() << "    " << styled("list").cyan() << "                  — список ролей");
-  out_line(Line() << "    " << styled("show").cyan() << " " << styled("<name>").dim()
-                  << "      — детали роли");
-  out_line(Line() << "    " << styled("create").cyan() << " " << styled("<name>").dim()
-                  << "    — создать");
-  out_line(Line() << "    " << styled("edit").cyan() << " " << styled("<name>").dim()
-                  << "      — редактировать permissions");
-  out_line(Line() << "    " << styled("delete").cyan() << " " << styled("<name>").dim()
-                  << "    — удалить");
-  out_line();
+  print_sub_command_usage(kRoleCommand);
 }
 
 void run_role_command(client::ShellSession& session, Words words) {
-  if (words.empty()) return print_role_usage();
-  const std::string_view sub = words[0];
-  const Words args = words.subspan(1);
-  if (sub == "list" || sub == "ls") return list_roles(session);
-  if (sub == "show") return show_role(session, args);
-  if (sub == "create" || sub == "add") return create_role(session, args);
-  if (sub == "edit") return edit_role(session, args);
-  if (sub == "delete" || sub == "rm") return delete_role(session, args);
-  print_role_usage();
+  run_sub_command(kRoleCommand, session, words);
 }
 
 }  // namespace zun::admin

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "admin/sub_commands.h"
 #include "client/lookups.h"
 #include "client/request_steps.h"
 #include "client/rest_api.h"
@@ -155,35 +156,29 @@ std::optional<std::string> choose_role_id(client::ShellSession& session) {
   return std::move((*roles)[**chosen - 1].id);
 }
 
+namespace {
+
+// The usage page shows the rows in this order.
+constexpr SubCommand kSubCommands[] = {
+    {"list", "ls", [](client::ShellSession& session, Words) { list_users(session); }, "", 26,
+     "список пользователей"},
+    {"create", "add", [](client::ShellSession& session, Words) { create_user(session); }, "", 23,
+     "создать пользователя"},
+    {"delete", "rm", delete_user, "<username>", 13, "удалить"},
+    {"set-role", "", set_user_role, "<username> <role|--clear>", 4, "назначить/снять роль"},
+    {"reset-password", "", reset_user_password, "<username>", 4, "сбросить пароль"},
+};
+
+constexpr SubCommandTable kUserCommand{"user", kSubCommands};
+
+}  // namespace
+
 void print_user_usage() {
-  using term::out_line;
-  out_line();
-  out_line(Line() << "  " << styled("user").bold() << " " << styled("<команда> [args]").dim());
-  out_line();
-  out_line(Line() << "  " << styled("Команды:").bold());
-  out_line(Line() << "    " << styled("list").cyan() << std::string(26, ' ')
-                  << "— список пользователей");
-  out_line(Line() << "    " << styled("create").cyan() << std::string(23, ' ')
-                  << "— создать пользователя");
-  out_line(Line() << "    " << styled("delete").cyan() << " " << styled("<username>").dim()
-                  << std::string(13, ' ') << "— удалить");
-  out_line(Line() << "    " << styled("set-role").cyan() << " " << styled("<username>").dim() << " "
-                  << styled("<role|--clear>").dim() << "    — назначить/снять роль");
-  out_line(Line() << "    " << styled("reset-password").cyan() << " " << styled("<username>").dim()
-                  << "    — сбросить пароль");
-  out_line();
+  print_sub_command_usage(kUserCommand);
 }
 
 void run_user_command(client::ShellSession& session, Words words) {
-  if (words.empty()) return print_user_usage();
-  const std::string_view sub = words[0];
-  const Words args = words.subspan(1);
-  if (sub == "list" || sub == "ls") return list_users(session);
-  if (sub == "create" || sub == "add") return create_user(session);
-  if (sub == "delete" || sub == "rm") return delete_user(session, args);
-  if (sub == "set-role") return set_user_role(session, args);
-  if (sub == "reset-password") return reset_user_password(session, args);
-  print_user_usage();
+  run_sub_command(kUserCommand, session, words);
 }
 
 }  // namespace zun::admin
