@@ -138,14 +138,21 @@ TEST(CommandTable, AliasesShareTheirCommandsRow) {
 }
 
 TEST(CommandTable, EveryCommandWordHasARow) {
+  // The words as the help page shows them; "permissions" is the alias of "permission".
   for (std::string_view word :
-       {"help", "status", "devices", "objects", "schedules", "permissions", "login", "add-device",
+       {"help", "status", "devices", "objects", "schedules", "permission", "login", "add-device",
         "add-object", "journal", "user", "role", "bootstrap-admin"}) {
     ASSERT_NE(find_command(word), nullptr) << word;
     EXPECT_EQ(find_command(word)->word, word);
   }
   for (std::string_view word : {"", "exit", "quit", "STATUS", "dev", "devicesx"})
     EXPECT_EQ(find_command(word), nullptr) << word;
+}
+
+TEST(CommandTable, LeaveWordsAreWholeAndExact) {
+  for (std::string_view line : {"exit", "quit"}) EXPECT_TRUE(is_leave_word(line)) << line;
+  for (std::string_view line : {"Exit", "QUIT", "exit now", "exi", "", "help", "ls"})
+    EXPECT_FALSE(is_leave_word(line)) << line;
 }
 
 }  // namespace

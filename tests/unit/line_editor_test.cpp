@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dispatcher.h"
 #include "app/loop.h"
 #include "term/style.h"
 
@@ -21,8 +22,13 @@ std::vector<std::string> words_of(const Completion& completion) {
   return words;
 }
 
+// The words come from the dispatcher's command table, as the shell passes them.
+CommandCompleter shell_completer() {
+  return CommandCompleter(app::completion_words());
+}
+
 TEST(CommandCompleter, EmptyPrefixOffersAllWordsInTableOrder) {
-  const Completion completion = CommandCompleter().complete("", 0);
+  const Completion completion = shell_completer().complete("", 0);
   EXPECT_EQ(completion.start, 0u);
   const std::vector<std::string> expected = {
       "help",        "status",          "devices", "ls",  "objects", "schedules", "login",
@@ -46,12 +52,12 @@ TEST(CommandCompleter, PrefixBeforeTheCursorSelects) {
       {"Help", 4, {}},
       {"s", 1, {"status", "schedules"}},
       {"stxyz", 2, {"status"}},  // "st" only: the rest of the line is ignored
-      {"stxyz", 0, std::vector<std::string>(COMMAND_WORDS.begin(), COMMAND_WORDS.end())},
+      {"stxyz", 0, app::completion_words()},
       {"exit", 4, {"exit"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " @" + std::to_string(c.cursor));
-    const Completion completion = CommandCompleter().complete(c.line, c.cursor);
+    const Completion completion = shell_completer().complete(c.line, c.cursor);
     EXPECT_EQ(completion.start, 0u);
     EXPECT_EQ(words_of(completion), c.expected);
   }

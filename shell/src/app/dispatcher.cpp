@@ -1,6 +1,8 @@
 #include "app/dispatcher.h"
 
-#include <vector>
+#include <algorithm>
+#include <string>
+#include <type_traits>
 
 #include "admin/role_command.h"
 #include "admin/user_command.h"
@@ -17,56 +19,99 @@
 namespace zun::app {
 namespace {
 
-// The handlers named in the comments are wired in as they are built.
-const CommandRow kCommands[] = {
-    {"help", "", PlainHandler{print_help}},
-    {"status", "", SessionHandler{commands::show_status}},
-    {"devices", "ls", SessionHandler{commands::list_devices}},
-    {"objects", "", SessionHandler{commands::list_facilities}},
-    {"schedules", "", SessionHandler{commands::list_schedules}},
-    {"permissions", "permission", SessionWordsHandler{commands::list_permissions}},
-    {"login", "", SessionHandler{commands::run_login}},
-    {"add-device", "", SessionHandler{commands::run_add_device}},
-    {"add-object", "", SessionHandler{commands::run_add_object}},
-    {"journal", "log", SessionWordsHandler{commands::run_journal}},
-    {"user", "", SessionWordsHandler{admin::run_user_command}},
-    {"role", "", SessionWordsHandler{admin::run_role_command}},
-    {"bootstrap-admin", "", WordsHandler{bootstrap::run_bootstrap_admin}},
+// Hands a command what it takes of the session and the words after the command word.
+template <auto run>
+void call(client::ShellSession& session, Words words) {
+  using Run = decltype(run);
+  if constexpr (std::is_invocable_v<Run, client::ShellSession&, Words>)
+    run(session, words);
+  else if constexpr (std::is_invocable_v<Run, client::ShellSession&>)
+    run(session);
+  else if constexpr (std::is_invocable_v<Run, Words>)
+    run(words);
+  else
+    run();
+}
+
+using enum HelpBlock;
+
+// Tab offers the words in table order. The help page orders each block by `help_place`.
+constexpr CommandRow kTable[] = {
+    {"help", "", call<print_help>, kClosing, 0, "эта справка"},
+    {"status", "", call<commands::show_status>, kCommands, 1, "статус сервера"},
+    {"devices", "ls", call<commands::list_devices>, kCommands, 2, "список приборов"},
+    {"objects", "", call<commands::list_facilities>, kCommands, 3, "список объектов"},
+    {"schedules", "", call<commands::list_schedules>, kCommands, 4, "список расписаний"},
+    {"login", "", call<commands::run_login>, kCommands, 0, "авторизация на сервере"},
+    {"add-device", "", call<commands::run_add_device>, kCommands, 5, "добавить прибор"},
+    {"add-object", "", call<commands::run_add_object>, kCommands, 6, "добавить объект"},
+    {"journal", "log", call<commands::run_journal>, kCommands, 7, "журнал событий"},
+    {"user", "", call<admin::run_user_command>, kAdministration, 1,
+     "list|create|delete|set-role|reset-password"},
+    {"role", "", call<admin::run_role_command>, kAdministration, 2, "list|show|create|edit|delete"},
+    {"permission", "permissions", call<commands::list_permissions>, kAdministration, 3, "list"},
+    {"bootstrap-admin", "", call<bootstrap::run_bootstrap_admin>, kAdministration, 0, "<user>"},
+    {"exit", "quit", nullptr, kClosing, 1, "выход"},
 };
 
-struct Invocation {
-  client::ShellSession& session;
-  Words rest;
+// In the description blocks the dashes stand in one column, except after words too long
+// for it, which get a single blank.
+constexpr std::size_t kDashColumn = 10;
 
-  void operator()(PlainHandler run) const { run(); }
-  void operator()(SessionHandler run) const { run(session); }
-  void operator()(SessionWordsHandler run) const { run(session, rest); }
-  void operator()(WordsHandler run) const { run(rest); }
-};
+const CommandRow* find_row(std::string_view word) {
+  for (const CommandRow& row : kTable) {
+    if (row.word == word || (!row.alias.empty() && row.alias == word)) return &row;
+  }
+  return nullptr;
+}
 
-bool is_wired(const Handler& handler) {
-  return std::visit([](auto run) { return run != nullptr; }, handler);
+void print_help_block(HelpBlock block) {
+  using term::Line;
+  using term::styled;
+  std::vector<const CommandRow*> rows;
+  for (const CommandRow& row : kTable)
+    if (row.block == block) rows.push_back(&row);
+  std::ranges::sort(rows, {}, &CommandRow::help_place);
+  for (const CommandRow* row : rows) {
+    Line line;
+    line << "  " << styled(row->word).cyan();
+    if (block == kAdministration) {
+      line << " " << styled(row->help).dim();
+    } else {
+      const std::size_t width = unicode::char_count(row->word);
+      line << std::string(width < kDashColumn ? kDashColumn - width : 1, ' ') << "— " << row->help;
+    }
+    term::out_line(line);
+  }
 }
 
 }  // namespace
 
 const CommandRow* find_command(std::string_view word) {
-  for (const CommandRow& row : kCommands) {
-    if (row.word == word || (!row.alias.empty() && row.alias == word)) return &row;
+  const CommandRow* row = find_row(word);
+  return row != nullptr && !row->leaves_loop() ? row : nullptr;
+}
+
+bool is_leave_word(std::string_view line) {
+  const CommandRow* row = find_row(line);
+  return row != nullptr && row->leaves_loop();
+}
+
+std::vector<std::string> completion_words() {
+  std::vector<std::string> words;
+  for (const CommandRow& row : kTable) {
+    words.emplace_back(row.word);
+    if (!row.alias.empty()) words.emplace_back(row.alias);
   }
-  return nullptr;
+  return words;
 }
 
 void execute_command(client::ShellSession& session, std::string_view line) {
   const std::vector<std::string_view> words = unicode::split_white_space(line);
   const std::string_view word = words.empty() ? std::string_view() : words.front();
   const CommandRow* row = find_command(word);
-  if (row == nullptr || !is_wired(row->handler)) {
-    print_unknown_command(word);
-    return;
-  }
-  const Words rest = words.empty() ? Words() : Words(words).subspan(1);
-  std::visit(Invocation{session, rest}, row->handler);
+  if (row == nullptr) return print_unknown_command(word);
+  row->handler(session, Words(words).subspan(1));
 }
 
 void print_unknown_command(std::string_view word) {
@@ -79,32 +124,14 @@ void print_help() {
   using term::Line;
   using term::out_line;
   using term::styled;
-  auto command = [](std::string_view word, std::string_view rest) {
-    out_line(Line() << "  " << styled(word).cyan() << rest);
-  };
-  auto admin = [](std::string_view word, std::string_view usage) {
-    out_line(Line() << "  " << styled(word).cyan() << " " << styled(usage).dim());
-  };
-
   out_line();
   out_line(Line() << "  " << styled("Команды:").bold());
-  command("login", "     — авторизация на сервере");
-  command("status", "    — статус сервера");
-  command("devices", "   — список приборов");
-  command("objects", "   — список объектов");
-  command("schedules", " — список расписаний");
-  command("add-device", " — добавить прибор");
-  command("add-object", " — добавить объект");
-  command("journal", "   — журнал событий");
+  print_help_block(kCommands);
   out_line();
   out_line(Line() << "  " << styled("Администрирование:").bold());
-  admin("bootstrap-admin", "<user>");
-  admin("user", "list|create|delete|set-role|reset-password");
-  admin("role", "list|show|create|edit|delete");
-  admin("permission", "list");
+  print_help_block(kAdministration);
   out_line();
-  command("help", "      — эта справка");
-  command("exit", "      — выход");
+  print_help_block(kClosing);
   out_line();
 }
 

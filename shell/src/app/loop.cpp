@@ -29,7 +29,7 @@ void run_interactive_loop(client::ShellSession& session, term::LineEditor& edito
     const std::string_view command = unicode::trim(*line);
     if (command.empty()) continue;
     editor.add_history(command);
-    if (command == "exit" || command == "quit") break;
+    if (is_leave_word(command)) break;
     execute_command(session, command);
   }
 

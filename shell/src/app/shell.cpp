@@ -5,6 +5,7 @@
 
 #include "app/batch_mode.h"
 #include "app/cli.h"
+#include "app/dispatcher.h"
 #include "app/loop.h"
 #include "app/startup.h"
 #include "client/http.h"
@@ -25,7 +26,7 @@ Status run_shell(int argc, char** argv) {
                               << term::styled(display_address(base_url)).bold());
   if (auto probed = probe_server_status(client, base_url); !probed) return probed;
 
-  auto editor = term::LineEditor::create();
+  auto editor = term::LineEditor::create(completion_words());
   if (!editor) return std::unexpected(std::move(editor.error()));
 
   const client::ShellConfig saved = client::load_shell_config();

@@ -297,7 +297,7 @@ std::expected<std::string, ReadError> read_fresh_line(std::string_view prompt) {
 Completion CommandCompleter::complete(std::string_view line, std::size_t cursor) const {
   const std::string_view prefix = line.substr(0, std::min(cursor, line.size()));
   Completion result;
-  for (std::string_view word : COMMAND_WORDS) {
+  for (const std::string& word : words_) {
     if (word.starts_with(prefix))
       result.candidates.push_back({std::string(word), std::string(word)});
   }
@@ -355,8 +355,9 @@ LineEditor::Mode LineEditor::decide_mode(bool stdin_is_terminal, const char* ter
   return stdin_is_terminal ? Mode::kEditing : Mode::kPlain;
 }
 
-Result<LineEditor> LineEditor::create() {
-  return LineEditor(decide_mode(isatty(STDIN_FILENO) == 1, std::getenv("TERM")));
+Result<LineEditor> LineEditor::create(std::vector<std::string> command_words) {
+  return LineEditor(decide_mode(isatty(STDIN_FILENO) == 1, std::getenv("TERM")),
+                    std::move(command_words));
 }
 
 bool LineEditor::add_history(std::string_view line) {

@@ -14,25 +14,18 @@
 // before it starts.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <deque>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zun/error.h"
 
 namespace zun::term {
-
-// The words offered on Tab, in the order they are offered. The dispatcher matches command
-// words by its own table; this one serves completion only.
-inline constexpr std::array<std::string_view, 18> COMMAND_WORDS = {
-    "help",        "status",          "devices", "ls",  "objects", "schedules", "login",
-    "add-device",  "add-object",      "journal", "log", "user",    "role",      "permission",
-    "permissions", "bootstrap-admin", "exit",    "quit"};
 
 struct CompletionCandidate {
   std::string display;
@@ -45,10 +38,17 @@ struct Completion {
   std::vector<CompletionCandidate> candidates;
 };
 
+// Offers the command words that begin with the text before the cursor.
 class CommandCompleter {
  public:
+  // The words offered on Tab, in the order they are offered.
+  explicit CommandCompleter(std::vector<std::string> words = {}) : words_(std::move(words)) {}
+
   // `cursor` is a byte offset into `line`; only the text before it is the prefix.
   Completion complete(std::string_view line, std::size_t cursor) const;
+
+ private:
+  std::vector<std::string> words_;
 };
 
 // The circular walk through a list of candidates: the original text sits between the last
@@ -108,11 +108,13 @@ class LineEditor {
     kPlain,        // not a terminal: no prompt, plain lines
   };
 
-  // Decides the mode from the terminal type and whether standard input is a terminal.
-  static Result<LineEditor> create();
+  // Decides the mode from the terminal type and whether standard input is a terminal;
+  // Tab offers `command_words`.
+  static Result<LineEditor> create(std::vector<std::string> command_words);
   static Mode decide_mode(bool stdin_is_terminal, const char* term);
 
-  explicit LineEditor(Mode mode) : mode_(mode) {}
+  explicit LineEditor(Mode mode, std::vector<std::string> command_words = {})
+      : mode_(mode), completer_(std::move(command_words)) {}
 
   // `prompt` may carry escape sequences, each enclosed in \001 and \002 so that readline
   // leaves them out of the prompt's width; the markers are dropped where no readline
