@@ -8,7 +8,6 @@
 #include "app/dispatcher.h"
 #include "app/loop.h"
 #include "app/startup.h"
-#include "client/http.h"
 #include "client/session.h"
 #include "client/settings.h"
 #include "term/line_editor.h"
@@ -18,21 +17,17 @@ namespace zun::app {
 
 Status run_shell(int argc, char** argv) {
   Cli cli = parse_command_line(argc, argv);
-  std::string base_url = resolve_base_url(cli);
-  client::HttpClient client = client::HttpClient::create();
+  client::ShellSession session{resolve_base_url(cli), std::nullopt, client::HttpClient::create()};
 
   print_banner();
   term::out_line(term::Line() << "  " << term::styled("Сервер:").dim() << " "
-                              << term::styled(display_address(base_url)).bold());
-  if (auto probed = probe_server_status(client, base_url); !probed) return probed;
+                              << term::styled(display_address(session.base_url)).bold());
+  if (auto probed = probe_server_status(session); !probed) return probed;
 
   auto editor = term::LineEditor::create(completion_words());
   if (!editor) return std::unexpected(std::move(editor.error()));
 
-  const client::ShellConfig saved = client::load_shell_config();
-  std::optional<std::string> token = check_saved_token(client, base_url, saved);
-
-  client::ShellSession session{std::move(base_url), std::move(token), std::move(client)};
+  check_saved_token(session, client::load_shell_config());
   run_batch_mode(cli, session);
   run_interactive_loop(session, *editor);
   return {};

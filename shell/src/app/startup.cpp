@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "client/request_steps.h"
 #include "term/print.h"
 #include "zun/config.h"
 #include "zun/records/status.h"
@@ -52,15 +53,19 @@ void print_banner() {
   term::out_line();
 }
 
-Status probe_server_status(client::HttpClient& client, const std::string& base_url) {
-  auto reply = client.request(client::HttpMethod::kGet, base_url + "/api/status").send();
-  if (!reply || !reply->is_success()) {
+Status probe_server_status(client::ShellSession& session) {
+  auto status = client::fetch(
+      session.client.request(client::HttpMethod::kGet, session.base_url + "/api/status"),
+      client::kReportNothing, records::decode_server_status);
+  if (!status) {
+    // A server that answers with a body the shell cannot read is an error of the run; one
+    // that cannot be reached or refuses is only shown.
+    if (status.error().part == client::FailedPart::kDecode)
+      return std::unexpected(status.error().error->to_error());
     term::out_line(term::Line() << "  " << term::styled("Статус:").dim() << " "
                                 << term::styled("●").red() << " Не удалось подключиться");
     return {};
   }
-  auto status = reply->json(records::decode_server_status);
-  if (!status) return std::unexpected(status.error().to_error());
   term::out_line(
       term::Line() << "  " << term::styled("Статус:").dim() << " " << term::styled("●").green()
                    << " " << term::styled("v" + status->version).green()
@@ -69,25 +74,21 @@ Status probe_server_status(client::HttpClient& client, const std::string& base_u
   return {};
 }
 
-std::optional<std::string> check_saved_token(client::HttpClient& client,
-                                             const std::string& base_url,
-                                             const client::ShellConfig& config) {
-  if (!config.auth_token) return std::nullopt;
-  auto reply = client.request(client::HttpMethod::kGet, base_url + "/api/auth/me")
-                   .header("Authorization", "Bearer " + *config.auth_token)
-                   .send();
-  if (reply && reply->is_success()) {
+void check_saved_token(client::ShellSession& session, const client::ShellConfig& config) {
+  if (!config.auth_token) return;
+  session.token = config.auth_token;
+  if (client::send(client::api_get(session, "/api/auth/me"), client::kReportNothing)) {
     if (config.username)
       term::out_line(term::Line() << "  " << term::styled("Пользователь:").dim() << " "
                                   << term::styled(*config.username).cyan());
-    return config.auth_token;
+    return;
   }
+  session.token.reset();
   term::out_line(term::Line() << "  " << term::styled("⚠").yellow()
                               << " Сохранённый токен недействителен");
   client::ShellConfig fresh = client::load_shell_config();
   fresh.auth_token.reset();
   client::save_shell_config(fresh);
-  return std::nullopt;
 }
 
 }  // namespace zun::app

@@ -2,12 +2,11 @@
 // probe and the check of the saved token.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/cli.h"
-#include "client/http.h"
+#include "client/session.h"
 #include "client/settings.h"
 #include "zun/error.h"
 
@@ -24,13 +23,13 @@ std::string display_address(std::string_view address);
 
 void print_banner();
 
-// Prints the status line. Fails only when a 2xx reply does not decode.
-Status probe_server_status(client::HttpClient& client, const std::string& base_url);
+// Prints the status line. Fails only when a 2xx reply does not decode. The probe carries
+// no token.
+Status probe_server_status(client::ShellSession& session);
 
-// Returns the token to keep; prints the user line or the warning, and drops a refused
+// Puts the saved token into the session when the server accepts it, and prints the user
+// line; otherwise prints the warning, leaves the session without a token and drops the
 // token from the settings file.
-std::optional<std::string> check_saved_token(client::HttpClient& client,
-                                             const std::string& base_url,
-                                             const client::ShellConfig& config);
+void check_saved_token(client::ShellSession& session, const client::ShellConfig& config);
 
 }  // namespace zun::app

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "batch/convert.h"
-#include "client/http_error.h"
+#include "client/request_steps.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/records/device.h"
@@ -72,32 +72,24 @@ enum class BatchOutcome { kNext, kStop };
 
 BatchOutcome send_batch(client::ShellSession& session, const ListKind& kind, std::size_t number,
                         std::string&& body, std::uint64_t& imported) {
-  std::string batch = std::to_string(number);
-  auto reply =
-      session.client
-          .request(client::HttpMethod::kPost, session.base_url + std::string(kind.api_path))
-          .header("Authorization", "Bearer " + session.token.value_or(""))
-          .json_body(std::move(body))
-          .send();
-  if (!reply) {
-    print_error("Пакет " + batch + ": " + reply.error().text());
-    return BatchOutcome::kNext;
+  const std::string batch = std::to_string(number);
+  const std::string context = "Пакет " + batch + ": ";
+  client::FailureForms forms = kUploadFailureForms;
+  forms.context = context;
+  auto result = client::fetch(client::api_post(session, kind.api_path).json_body(std::move(body)),
+                              forms, records::decode_import_result);
+  if (!result) {
+    // A lost batch or a refused one leaves the others to try; a refused token or a reply
+    // that cannot be read ends the import.
+    const client::RequestFailure& failure = result.error();
+    const bool ends = failure.part == client::FailedPart::kDecode ||
+                      (failure.part == client::FailedPart::kStatus && failure.status == 401);
+    return ends ? BatchOutcome::kStop : BatchOutcome::kNext;
   }
-  if (reply->is_success()) {
-    auto result = reply->json(records::decode_import_result);
-    if (!result) return BatchOutcome::kStop;
-    imported += result->imported;
-    term::out_line(term::Line() << "  Пакет " << term::styled(batch).dim() << ": импортировано "
-                                << term::styled(std::to_string(result->imported)).cyan() << " "
-                                << kind.imported_word);
-    return BatchOutcome::kNext;
-  }
-  if (reply->status() == 401) {
-    print_token_refused();
-    return BatchOutcome::kStop;
-  }
-  print_error("Пакет " + batch + ": HTTP " + client::status_text(reply->status()) + " — " +
-              reply->text());
+  imported += result->imported;
+  term::out_line(term::Line() << "  Пакет " << term::styled(batch).dim() << ": импортировано "
+                              << term::styled(std::to_string(result->imported)).cyan() << " "
+                              << kind.imported_word);
   return BatchOutcome::kNext;
 }
 

@@ -9,10 +9,6 @@ void print_error(std::string_view text) {
   term::err_line(term::Line() << "  " << term::styled("Ошибка:").red() << " " << text);
 }
 
-void print_token_refused() {
-  print_error("Токен недействителен. Выполните login");
-}
-
 void print_remainder_line(std::size_t hidden) {
   term::out_line("    ... и ещё " + std::to_string(hidden));
 }

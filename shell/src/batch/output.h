@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "client/request_steps.h"
+
 namespace zun::batch {
 
 // A mode's outcome. A failed mode has printed its own lines already, so the failure
@@ -14,11 +16,15 @@ namespace zun::batch {
 struct ModeFailed {};
 using ModeResult = std::expected<void, ModeFailed>;
 
+// How an upload's failure is reported: "  Ошибка: <error>" for a lost request, the
+// failed-reply line for a refused one, and the token line for a refused token.
+inline constexpr client::FailureForms kUploadFailureForms{
+    .transport = "Ошибка:",
+    .status = client::StatusForm::kCodeAndBody,
+    .unauthorized = client::UnauthorizedForm::kTokenRefused};
+
 // "  Ошибка: <text>" on standard error, the prefix red.
 void print_error(std::string_view text);
-
-// "  Ошибка: Токен недействителен. Выполните login" on standard error.
-void print_token_refused();
 
 // At most 10 entries of a list, each printed by `line(i)`, then "    ... и ещё <n>".
 template <class F>

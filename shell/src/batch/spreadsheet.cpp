@@ -1,7 +1,7 @@
 #include "batch/spreadsheet.h"
 
 #include "batch/multipart.h"
-#include "client/http_error.h"
+#include "client/request_steps.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/records/status.h"
@@ -24,25 +24,11 @@ ModeResult upload_device_spreadsheet(client::ShellSession& session, const std::s
   content->shrink_to_fit();
   term::out_line(term::Line() << "  " << term::styled("→").dim() << " Отправка на сервер...");
 
-  auto reply = session.client
-                   .request(client::HttpMethod::kPost, session.base_url + "/api/devices/import-xls")
-                   .header("Authorization", "Bearer " + session.token.value_or(""))
-                   .header("Content-Type", "multipart/form-data; boundary=" + boundary)
-                   .body(std::move(body))
-                   .send();
-  if (!reply) {
-    print_error(reply.error().text());
-    return std::unexpected(ModeFailed{});
-  }
-  if (reply->status() == 401) {
-    print_token_refused();
-    return std::unexpected(ModeFailed{});
-  }
-  if (!reply->is_success()) {
-    client::print_failed_reply(reply->status(), reply->text());
-    return std::unexpected(ModeFailed{});
-  }
-  auto summary = reply->json(records::decode_xls_import_response);
+  auto summary =
+      client::fetch(client::api_post(session, "/api/devices/import-xls")
+                        .header("Content-Type", "multipart/form-data; boundary=" + boundary)
+                        .body(std::move(body)),
+                    kUploadFailureForms, records::decode_xls_import_response);
   if (!summary) return std::unexpected(ModeFailed{});
 
   term::out_line();

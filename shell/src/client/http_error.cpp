@@ -154,9 +154,4 @@ void print_http_error(client::HttpReply reply, ReplyBody body, std::string_view 
   term::err_line(line);
 }
 
-void print_failed_reply(int status, std::string_view body) {
-  term::err_line(term::Line() << "  " << term::styled("Ошибка:").red() << " HTTP "
-                              << status_text(status) << " — " << body);
-}
-
 }  // namespace zun::client

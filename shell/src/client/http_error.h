@@ -27,7 +27,4 @@ enum class ReplyBody { kShown, kLeftOut };
 void print_http_error(client::HttpReply reply, ReplyBody body = ReplyBody::kShown,
                       std::string_view context = {});
 
-// The same line with the body as given.
-void print_failed_reply(int status, std::string_view body);
-
 }  // namespace zun::client
