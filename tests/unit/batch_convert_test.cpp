@@ -411,6 +411,63 @@ TEST(ConvertDevice, FreshIdentifierAndTimes) {
   EXPECT_LE(first->created_at, first->updated_at);
 }
 
+// The import converts device records while reading them, never as trees. Both ways
+// must give the same device, also where a tree hides what the text held: repeated
+// keys, texts with escapes, values of other types under the converted keys. One
+// reader goes through the whole table, so nothing may stay from an earlier record.
+TEST(DeviceRecordReader, SameDeviceAsTheTreeConversion) {
+  std::string many_keys = "{";
+  for (int i = 0; i < 30; ++i)
+    many_keys += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  many_keys += R"("k3":"again","name":"ВКТ-7","k7":null})";
+  const std::string records[] = {
+      R"({})",
+      R"({"name":"Терсай Эргомера-125.АА","device_number":"123456789012345678901234567890",)"
+      R"("city":"Екатеринбург","street":"ул. Ленина","house_number":"1","apartment":"2"})",
+      R"({"comment":"no name: the long label above must not come back"})",
+      R"({"name":"ТВ7","name":"КМ-5","device_number":"7","device_number":8})",
+      R"({"name":5,"name":"\u0422\u04127","n\u0061me":"ТВ7"})",
+      R"({"name":"ТВ7","name":null,"port":"502","port":{"x":1}})",
+      R"({"comment":"a","x":1,"comment":null,"y":[1,{"z":null}],"x":{"a":1,"a":2}})",
+      R"({"comment":null,"comment":"b","owner":null})",
+      R"({"connection_type":"Прозрачный TCP-сервер","ip_address":"10.0.0.1","port":"+502",)"
+      R"("network_address":"17","comment":"c"})",
+      R"({"ip_address":"10.0.0.2","connection_type":"Прозрачный TCP-сервер",)"
+      R"("connection_type":"GSM-модем","ip_address":7})",
+      R"({"connection_type":"Прозрачный TCP-сервер","ip_address":[1]})",
+      R"({"connection_type":"Прозрачный TCP-сервер","ip_address":null,"ip_address":"h"})",
+      R"({"address":"ул. Мира, 1","apartment":"5","city":""})",
+      R"({"address":"ул. Мира, 1","street":"ул. Ленина","street":""})",
+      R"({"city":"Екатеринбург","address":"unused","apartment":"","house_number":"3"})",
+      R"({"device_status":"В ремонте","device_status":"Работает"})",
+      R"({"device_status":"Работает","device_status":"На поверке","network_address":"256"})",
+      R"({"device_status":"Демонтирован","network_address":"\u0031\u0032","city":"\"Q\""})",
+      R"({"city":"a\nb","street":"\ud83d\ude00","house_number":"\/"})",
+      many_keys,
+  };
+  DeviceRecordReader reader;
+  records::Device read;
+  for (const std::string& text : records) {
+    auto tree = convert_device_record(parse(text));
+    ASSERT_TRUE(tree.has_value()) << text;
+    json::Reader r(text);
+    ASSERT_EQ(r.peek(), '{');
+    ASSERT_TRUE(reader.read(r, read)) << text << ": " << r.error().display();
+    EXPECT_TRUE(r.expect_end()) << text;
+    EXPECT_EQ(uuid_version(read.id), 4);
+    EXPECT_NE(read.id, tree->id);
+    read.id = tree->id;
+    read.created_at = tree->created_at;
+    read.updated_at = tree->updated_at;
+    std::string from_tree;
+    std::string from_text;
+    records::encode_device(*tree, from_tree);
+    records::encode_device(read, from_text);
+    EXPECT_EQ(from_text, from_tree) << text;
+    EXPECT_TRUE(read == *tree) << text;
+  }
+}
+
 TEST(ConvertRecord, NonObjectsAreSkipped) {
   for (std::string_view text : {"5", "\"ТВ7\"", "[]", "[{}]", "null", "true"}) {
     json::Value value = parse(text);

@@ -62,35 +62,117 @@ constexpr std::string_view kClientConnection = "Прозрачный TCP-сер�
 constexpr std::array<std::string_view, 3> kDisabledStatuses = {"Демонтирован", "В ремонте",
                                                                "На поверке"};
 // Keys the conversion consumes itself; `address` is deliberately not among them.
-constexpr std::array<std::string_view, 9> kConsumedKeys = {
+enum ConsumedKey : std::size_t {
+  kName,
+  kPort,
+  kCity,
+  kStreet,
+  kApartment,
+  kHouseNumber,
+  kDeviceNumber,
+  kDeviceStatus,
+  kNetworkAddress,
+  kConsumedCount
+};
+constexpr std::array<std::string_view, kConsumedCount> kConsumedKeys = {
     "name",         "port",          "city",          "street",         "apartment",
     "house_number", "device_number", "device_status", "network_address"};
 
-bool is_consumed(std::string_view key, bool client) {
-  for (std::string_view consumed : kConsumedKeys)
-    if (key == consumed) return true;
-  return client && (key == "ip_address" || key == "connection_type");
+// The consumed key's place in kConsumedKeys, kConsumedCount for any other key.
+std::size_t consumed_index(std::string_view key) {
+  for (std::size_t i = 0; i < kConsumedCount; ++i)
+    if (key == kConsumedKeys[i]) return i;
+  return kConsumedCount;
 }
 
-std::optional<std::string> device_location(const json::Value& record) {
+// What the conversion reads of one device record, however the record was read: each
+// consumed key's last value when that is a text, and every other member (its first
+// place, its last value, nulls too) in `rest`.
+struct DeviceFields {
+  std::array<std::optional<std::string_view>, kConsumedCount> texts;
+  json::Object rest;
+
+  std::string_view text_or_empty(ConsumedKey key) const { return texts[key].value_or(""); }
+  const std::string* rest_text(std::string_view key) const {
+    const json::Value* value = rest.find(key);
+    return value ? value->as_string() : nullptr;
+  }
+};
+
+std::optional<std::string> device_location(const DeviceFields& fields) {
   std::string location;
-  for (std::string_view key : {"city", "street", "house_number"}) {
-    std::string_view part = string_or_empty(record, key);
+  for (ConsumedKey key : {kCity, kStreet, kHouseNumber}) {
+    std::string_view part = fields.text_or_empty(key);
     if (part.empty()) continue;
     if (!location.empty()) location += ", ";
     location += part;
   }
   if (!location.empty()) {
-    std::string_view apartment = string_or_empty(record, "apartment");
+    std::string_view apartment = fields.text_or_empty(kApartment);
     if (!apartment.empty()) {
       location += ", кв. ";
       location += apartment;
     }
     return location;
   }
-  std::string_view address = string_or_empty(record, "address");
-  if (!address.empty()) return std::string(address);
+  const std::string* address = fields.rest_text("address");
+  if (address && !address->empty()) return *address;
   return std::nullopt;
+}
+
+records::Device convert_fields(DeviceFields&& fields) {
+  records::Device device;
+  std::string_view label = fields.texts[kName].value_or(kUnknownLabel);
+  device.device_type = device_type_for_label(label);
+
+  std::optional<std::string_view> number = fields.texts[kDeviceNumber];
+  bool has_number = number && !number->empty() && *number != "0";
+  device.name.reserve(label.size() + 2 + (has_number ? number->size() : 1));
+  device.name.append(label).append(" #").append(has_number ? *number : "?");
+  if (has_number) device.serial_number = std::string(*number);
+
+  std::uint16_t port = 0;
+  if (auto text = fields.texts[kPort]) port = parse_decimal<std::uint16_t>(*text).value_or(0);
+  const std::string* kind = fields.rest_text("connection_type");
+  bool client = kind && *kind == kClientConnection;
+  if (client) {
+    const std::string* host = fields.rest_text("ip_address");
+    device.connection = records::ClientConnection{host ? *host : std::string(), port};
+  } else {
+    device.connection = records::ServerConnection{port};
+  }
+
+  device.modbus_address = 1;
+  if (auto text = fields.texts[kNetworkAddress])
+    device.modbus_address = parse_decimal<std::uint8_t>(*text).value_or(1);
+
+  device.location = device_location(fields);
+
+  device.enabled = true;
+  if (auto status = fields.texts[kDeviceStatus])
+    for (std::string_view disabled : kDisabledStatuses)
+      if (*status == disabled) device.enabled = false;
+
+  device.resource_type = records::ResourceType::heating;
+  // A client's address and connection kind went into its connection; nulls go nowhere.
+  auto left_out = [&](const json::Member& entry) {
+    return entry.value.is_null() ||
+           (client && (entry.key == "ip_address" || entry.key == "connection_type"));
+  };
+  bool keep_all = true;
+  for (const json::Member& entry : fields.rest)
+    if (left_out(entry)) keep_all = false;
+  if (keep_all) {
+    device.metadata = std::move(fields.rest);
+  } else {
+    for (json::Member& entry : fields.rest)
+      if (!left_out(entry)) device.metadata.set(std::move(entry.key), std::move(entry.value));
+  }
+
+  device.id = Uuid::new_v4();
+  device.created_at = Instant::now();
+  device.updated_at = Instant::now();
+  return device;
 }
 
 }  // namespace
@@ -119,50 +201,52 @@ std::optional<std::string_view> facility_skip_reason(const json::Value& record) 
 
 std::expected<records::Device, std::string_view> convert_device_record(json::Value record) {
   if (auto reason = device_skip_reason(record)) return std::unexpected(*reason);
-
-  records::Device device;
-  const std::string* label_text = string_member(record, "name");
-  std::string_view label = label_text ? std::string_view(*label_text) : kUnknownLabel;
-  device.device_type = device_type_for_label(label);
-
-  const std::string* number = string_member(record, "device_number");
-  bool has_number = number && !number->empty() && *number != "0";
-  device.name = std::string(label) + " #" + (has_number ? *number : std::string("?"));
-  if (has_number) device.serial_number = *number;
-
-  std::uint16_t port = 0;
-  if (const std::string* text = string_member(record, "port"))
-    port = parse_decimal<std::uint16_t>(*text).value_or(0);
-  const std::string* kind = string_member(record, "connection_type");
-  bool client = kind && *kind == kClientConnection;
-  if (client) {
-    const std::string* host = string_member(record, "ip_address");
-    device.connection = records::ClientConnection{host ? *host : std::string(), port};
-  } else {
-    device.connection = records::ServerConnection{port};
-  }
-
-  device.modbus_address = 1;
-  if (const std::string* text = string_member(record, "network_address"))
-    device.modbus_address = parse_decimal<std::uint8_t>(*text).value_or(1);
-
-  device.location = device_location(record);
-
-  device.enabled = true;
-  if (const std::string* status = string_member(record, "device_status"))
-    for (std::string_view disabled : kDisabledStatuses)
-      if (*status == disabled) device.enabled = false;
-
-  device.resource_type = records::ResourceType::heating;
+  DeviceFields fields;
+  // The texts stay in the record; only the other members move out of it.
   for (json::Member& entry : *record.as_object()) {
-    if (entry.value.is_null() || is_consumed(entry.key, client)) continue;
-    device.metadata.set(std::move(entry.key), std::move(entry.value));
+    std::size_t consumed = consumed_index(entry.key);
+    if (consumed == kConsumedCount)
+      fields.rest.set(std::move(entry.key), std::move(entry.value));
+    else if (const std::string* text = entry.value.as_string())
+      fields.texts[consumed] = *text;
   }
+  return convert_fields(std::move(fields));
+}
 
-  device.id = Uuid::new_v4();
-  device.created_at = Instant::now();
-  device.updated_at = Instant::now();
-  return device;
+bool DeviceRecordReader::read(json::Reader& reader, records::Device& out) {
+  DeviceFields fields;
+  bool ok = reader.in_object([&] {
+    bool first = true;
+    std::string_view key;
+    for (;;) {
+      int st = reader.next_key(first, key);
+      if (st < 0) return false;
+      if (st == 0) return true;
+      std::size_t consumed = consumed_index(key);
+      if (consumed == kConsumedCount) {
+        // The key's view lasts only up to the next string read.
+        std::string rest_key(key);
+        json::Value value;
+        if (!reader.parse_colon() || !json::read_value(reader, value)) return false;
+        fields.rest.set(std::move(rest_key), std::move(value));
+        continue;
+      }
+      if (!reader.parse_colon()) return false;
+      if (reader.peek() == '"') {
+        // Into a buffer kept from the last record: no allocation once it is large enough.
+        std::string& text = texts_[consumed];
+        if (!reader.parse_string(text)) return false;
+        fields.texts[consumed] = text;
+      } else {
+        json::Value other;
+        if (!json::read_value(reader, other)) return false;
+        fields.texts[consumed].reset();
+      }
+    }
+  });
+  if (!ok) return false;
+  out = convert_fields(std::move(fields));
+  return true;
 }
 
 std::expected<records::Facility, std::string_view> convert_facility_record(json::Value record) {

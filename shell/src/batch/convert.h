@@ -5,9 +5,11 @@
 // converted or skipped with the reason the operator sees.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "zun/json/value.h"
@@ -31,5 +33,19 @@ std::optional<std::string_view> facility_skip_reason(const json::Value& record);
 // Each consumes the record; its values move into the result.
 std::expected<records::Device, std::string_view> convert_device_record(json::Value record);
 std::expected<records::Facility, std::string_view> convert_facility_record(json::Value record);
+
+// Reads the device record at the reader's point and converts it as
+// `convert_device_record` converts the same record read as a tree, but builds only the
+// values that go on into the metadata: a large import never builds its records as
+// trees. One reader serves a whole file; the texts it reads are kept in buffers that
+// live from one record to the next.
+class DeviceRecordReader {
+ public:
+  // At an object (the caller has peeked `{`); false when the record does not read.
+  bool read(json::Reader& reader, records::Device& out);
+
+ private:
+  std::array<std::string, 9> texts_;  // one for each key the conversion consumes
+};
 
 }  // namespace zun::batch

@@ -49,20 +49,6 @@ constexpr ListKind kDevices = {RecordKind::kDevice, "/api/devices/import",
 constexpr ListKind kFacilities = {RecordKind::kFacility, "/api/facilities/import",
                                   "Нет объектов для импорта", "объектов", classify_facilities};
 
-// Converts the record and appends its JSON to `body`; false for a skipped record.
-bool append_converted(RecordKind kind, json::Value&& record, std::string& body) {
-  if (kind == RecordKind::kDevice) {
-    auto device = convert_device_record(std::move(record));
-    if (!device) return false;
-    records::encode_device(*device, body);
-  } else {
-    auto facility = convert_facility_record(std::move(record));
-    if (!facility) return false;
-    records::encode_facility(*facility, body);
-  }
-  return true;
-}
-
 struct Skipped {
   std::size_t position;
   std::string_view reason;
@@ -225,6 +211,35 @@ bool check_value(json::Reader& r) {
   return r.fail_next(c == json::Reader::kEnd ? "EOF while parsing a value" : "expected value");
 }
 
+// Converts the record at the reader's point and appends its JSON to a body.
+class RecordAppender {
+ public:
+  explicit RecordAppender(RecordKind kind) : kind_(kind) {}
+
+  // False when the record does not read; `converted` false for a skipped record.
+  bool append(json::Reader& reader, std::string& body, bool& converted) {
+    if (kind_ == RecordKind::kDevice) {
+      // No tree of a device record is built: it is converted as it is read.
+      converted = !device_skip_reason_by_shape(reader.peek() == '{');
+      if (!converted) return check_value(reader);
+      if (!devices_.read(reader, device_)) return false;
+      records::encode_device(device_, body);
+      return true;
+    }
+    json::Value record;
+    if (!json::read_value(reader, record)) return false;
+    auto facility = convert_facility_record(std::move(record));
+    converted = facility.has_value();
+    if (converted) records::encode_facility(*facility, body);
+    return true;
+  }
+
+ private:
+  RecordKind kind_;
+  DeviceRecordReader devices_;
+  records::Device device_;
+};
+
 }  // namespace
 
 std::optional<json::ReadError> walk_array(
@@ -256,15 +271,18 @@ bool encode_batches(std::string_view text, RecordKind kind,
     if (!send(std::move(body))) stopped = true;
     body.clear();
   };
-  auto error = walk_array(text, [&](json::Value&& record, std::size_t) {
+  RecordAppender appender(kind);
+  auto error = walk_elements(text, [&](json::Reader& reader, std::size_t) {
     std::size_t mark = body.size();
     body += in_batch == 0 ? '[' : ',';
-    if (!append_converted(kind, std::move(record), body)) {
+    bool converted = false;
+    if (!appender.append(reader, body, converted)) return Step::kFailed;
+    if (!converted) {
       body.resize(mark);
-      return true;
+      return Step::kNext;
     }
     if (++in_batch == kBatchSize) flush();
-    return !stopped;
+    return stopped ? Step::kStop : Step::kNext;
   });
   if (error || stopped) return false;
   if (in_batch != 0) flush();
