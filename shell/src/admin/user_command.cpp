@@ -6,7 +6,7 @@
 #include "admin/sub_commands.h"
 #include "client/lookups.h"
 #include "client/request_steps.h"
-#include "client/rest_api.h"
+#include "client/rest_paths.h"
 #include "term/input.h"
 #include "term/menu.h"
 #include "term/print.h"

@@ -1,4 +1,4 @@
-#include "client/rest_api.h"
+#include "client/rest_paths.h"
 
 #include "zun/text.h"
 
@@ -13,14 +13,6 @@ std::string with_segment(std::string_view prefix, std::string_view id, std::stri
 }
 
 }  // namespace
-
-void encode_device_batch(const std::vector<records::Device>& devices, std::string& out) {
-  json::encode(out, devices);
-}
-
-void encode_facility_batch(const std::vector<records::Facility>& facilities, std::string& out) {
-  json::encode(out, facilities);
-}
 
 std::string role_path(std::string_view id) {
   return with_segment("/api/roles/", id, "");
