@@ -1,4 +1,7 @@
-// Process entry: run the main task and turn its result into the exit status.
+// Process entry: run the main task and turn its result into the exit status. The layers
+// below give their status back rather than end the process; only a failed write to a
+// standard stream, Ctrl-C in a menu or an input (by the signal) and an HTTP library that
+// cannot start end it where they happen.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
   zun::term::init_printer();
   zun::term::init_styles();
   auto result = zun::app::run_shell(argc, argv);
-  if (result) return 0;
+  if (result) return *result;
   zun::term::write_err(zun::app::error_report(result.error()));
   return 1;
 }

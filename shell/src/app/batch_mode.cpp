@@ -1,7 +1,5 @@
 #include "app/batch_mode.h"
 
-#include <cstdlib>
-
 #include "batch/json_import.h"
 #include "batch/spreadsheet.h"
 #include "term/print.h"
@@ -9,7 +7,7 @@
 
 namespace zun::app {
 
-void run_batch_mode(const app::Cli& cli, client::ShellSession& session) {
+std::optional<int> run_batch_mode(const app::Cli& cli, client::ShellSession& session) {
   using Mode = batch::ModeResult (*)(client::ShellSession&, const std::string&);
   const std::string* path = nullptr;
   Mode mode = nullptr;
@@ -23,19 +21,19 @@ void run_batch_mode(const app::Cli& cli, client::ShellSession& session) {
     path = &*cli.import_objects;
     mode = batch::import_facility_list;
   } else {
-    return;
+    return std::nullopt;
   }
 
   if (!session.token) {
     term::err_line(term::Line() << "  " << term::styled("Ошибка:").red() << " Токен не найден. "
                                 << "Сначала выполните " << term::styled("login").yellow()
                                 << " в интерактивном режиме");
-    std::exit(1);
+    return 1;
   }
   term::out_line();
   batch::ModeResult result = mode(session, *path);
   term::out_line();
-  std::exit(result ? 0 : 1);
+  return result ? 0 : 1;
 }
 
 }  // namespace zun::app

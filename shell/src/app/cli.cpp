@@ -1,6 +1,5 @@
 #include "app/cli.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "term/print.h"
@@ -135,7 +134,7 @@ std::expected<Cli, CliExit> decode_command_line(const CliCommand& command, std::
   return cli;
 }
 
-Cli parse_command_line(int argc, char** argv) {
+std::expected<Cli, int> parse_command_line(int argc, char** argv) {
   std::string_view path = argc > 0 ? argv[0] : "zun_shell";
   std::string_view program = path.substr(path.find_last_of('/') + 1);
   if (program.empty()) program = kCommand.name;
@@ -145,7 +144,7 @@ Cli parse_command_line(int argc, char** argv) {
   if (decoded) return std::move(*decoded);
   if (!decoded.error().out.empty()) term::write_out(decoded.error().out);
   if (!decoded.error().err.empty()) term::write_err(decoded.error().err);
-  std::exit(decoded.error().status);
+  return std::unexpected(decoded.error().status);
 }
 
 }  // namespace zun::app

@@ -1,5 +1,6 @@
-// The command line: declared once as a table of options, decoded into `Cli`.
-// Help and every parse error end the process from `parse_command_line`.
+// The command line: declared once as a table of options, decoded into `Cli`. Help and
+// every parse error end the run: `parse_command_line` prints them and gives the status
+// the process ends with.
 #pragma once
 
 #include <expected>
@@ -35,7 +36,7 @@ struct CliCommand {
 
 const CliCommand& cli_command();
 
-// What the parser would print before ending the process.
+// What the parser prints instead of a `Cli`, and the status the process then ends with.
 struct CliExit {
   int status;
   std::string out;
@@ -47,6 +48,8 @@ struct CliExit {
 std::expected<Cli, CliExit> decode_command_line(const CliCommand& command, std::string_view program,
                                                 std::span<const std::string> args);
 
-Cli parse_command_line(int argc, char** argv);
+// The decoded command line, or the status to end with once help or an error is printed:
+// 0 after the help page, 2 after a parse error.
+std::expected<Cli, int> parse_command_line(int argc, char** argv);
 
 }  // namespace zun::app

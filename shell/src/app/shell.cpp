@@ -15,22 +15,24 @@
 
 namespace zun::app {
 
-Status run_shell(int argc, char** argv) {
-  Cli cli = parse_command_line(argc, argv);
-  client::ShellSession session{resolve_base_url(cli), std::nullopt, client::HttpClient::create()};
+Result<int> run_shell(int argc, char** argv) {
+  const std::expected<Cli, int> cli = parse_command_line(argc, argv);
+  if (!cli) return cli.error();
+  client::ShellSession session{resolve_base_url(*cli), std::nullopt, client::HttpClient::create()};
 
   print_banner();
   term::out_line(term::Line() << "  " << term::styled("Сервер:").dim() << " "
                               << term::styled(display_address(session.base_url)).bold());
-  if (auto probed = probe_server_status(session); !probed) return probed;
+  if (auto probed = probe_server_status(session); !probed)
+    return std::unexpected(std::move(probed.error()));
 
   auto editor = term::LineEditor::create(completion_words());
   if (!editor) return std::unexpected(std::move(editor.error()));
 
   check_saved_token(session, client::load_shell_config());
-  run_batch_mode(cli, session);
+  if (const std::optional<int> status = run_batch_mode(*cli, session)) return *status;
   run_interactive_loop(session, *editor);
-  return {};
+  return 0;
 }
 
 }  // namespace zun::app
