@@ -1,6 +1,5 @@
 #include "commands/messages.h"
 
-#include "client/http_error.h"
 #include "term/print.h"
 #include "term/style.h"
 
@@ -8,10 +7,6 @@ namespace zun::commands {
 
 void print_error_line(std::string_view label, std::string_view text) {
   term::err_line(term::Line() << "  " << term::styled(label).red() << " " << text);
-}
-
-void print_status_error(int status) {
-  print_error_line("Ошибка:", "HTTP " + client::status_text(status));
 }
 
 void print_refusal(std::string_view text) {

@@ -9,9 +9,6 @@ namespace zun::commands {
 // "  <label> <text>" on standard error, the label red.
 void print_error_line(std::string_view label, std::string_view text);
 
-// "  Ошибка: HTTP <code> <reason>" on standard error.
-void print_status_error(int status);
-
 // "  <text>" on standard error, the whole text red.
 void print_refusal(std::string_view text);
 
