@@ -168,6 +168,77 @@ class HttpClientTest(ShellTestCase):
         [reply] = self.probe("--send", "GET", server.url + "/away")
         self.assertTrue(reply["error"].startswith("error following redirect"), reply)
 
+    def test_a_request_body_goes_no_further_than_the_authorization(self):
+        """A redirect of a request with a body is followed only to the same scheme, host
+        and port; 301, 302 and 303 leave the body and its type behind."""
+        elsewhere = self.start_standin(("*", "*", "ok"))
+        origin = self.start_standin(("*", "/landing", "ok"))
+        targets = {
+            "same": "/landing",
+            "host": "http://localhost:%d/landing" % origin.port,
+            "port": "http://127.0.0.1:%d/landing" % elsewhere.port,
+            "scheme": "https://127.0.0.1:%d/landing" % origin.port,
+        }
+        refused = "redirect to another host refused"
+        cases = [
+            # method, code, where, what reaches /landing: (method, body, Content-Type)
+            ("POST", 307, "same", ("POST", b'{"p":1}', "application/json")),
+            ("PUT", 308, "same", ("PUT", b'{"p":1}', "application/json")),
+            ("POST", 301, "same", ("GET", b"", None)),
+            ("POST", 302, "same", ("GET", b"", None)),
+            ("POST", 303, "same", ("GET", b"", None)),
+            ("PATCH", 302, "same", ("PATCH", b"", None)),
+            ("POST", 307, "host", refused),
+            ("POST", 308, "port", refused),
+            ("PUT", 307, "scheme", refused),
+            ("POST", 302, "host", refused),
+        ]
+        for method, code, where, expected in cases:
+            with self.subTest(method=method, code=code, where=where):
+                origin.requests.clear()
+                elsewhere.requests.clear()
+                origin.route("*", "/r/%d/%s" % (code, where), code, b"",
+                             [("Location", targets[where])])
+                [reply] = self.probe("--base", origin.url, "--token", "t0k",
+                                     "--api", method, "/r/%d/%s" % (code, where),
+                                     "--json", '{"p":1}')
+                landed = [r for r in origin.requests + elsewhere.requests
+                          if r.path == "/landing"]
+                if expected == refused:
+                    self.assertEqual(reply["error"], "error following redirect for url "
+                                     "(%s/r/%d/%s)" % (origin.url, code, where))
+                    self.assertEqual(reply["causes"], [refused])
+                    self.assertEqual(landed, [])
+                    self.assertEqual(elsewhere.requests, [])
+                    continue
+                self.assertEqual((reply["status"], reply["text"]), (200, "ok"))
+                [request] = landed
+                self.assertEqual((request.method, request.body, request.header("Content-Type")),
+                                 expected)
+                self.assertEqual(request.header("Authorization"), "Bearer t0k")
+
+    def test_redirects_with_a_body_are_followed_up_to_ten(self):
+        def hop(request):
+            left = int(request.path.rsplit("/", 1)[1])
+            if left == 0:
+                return Reply(200, request.body)
+            return Reply(307, b"", [("Location", "/hop/%d" % (left - 1))])
+
+        server = self.start_standin(("*", "/hop/*", hop))
+        [ten] = self.probe("--send", "POST", server.url + "/hop/10", "--body", "b0dy")
+        self.assertEqual((ten["status"], ten["text"]), (200, "b0dy"))
+        [eleven] = self.probe("--send", "POST", server.url + "/hop/11", "--body", "b0dy")
+        self.assertEqual(eleven["error"],
+                         "error following redirect for url (%s/hop/11)" % server.url)
+        # A 303 partway hands the rest of the chain, bodiless, to the same budget.
+        server.route("*", "/see/9", 303, b"", [("Location", "/hop/9")])
+        server.route("*", "/see/10", 303, b"", [("Location", "/hop/10")])
+        [ten] = self.probe("--send", "POST", server.url + "/see/9", "--body", "b0dy")
+        self.assertEqual((ten["status"], ten["text"]), (200, ""))
+        [eleven] = self.probe("--send", "POST", server.url + "/see/10", "--body", "b0dy")
+        self.assertEqual(eleven["error"],
+                         "error following redirect for url (%s/see/10)" % server.url)
+
     def test_text_is_decoded_by_charset(self):
         cases = [
             ("text/plain; charset=utf-8", "Привет".encode("utf-8"), "Привет"),

@@ -89,6 +89,22 @@ class LoginTest(CommandTestCase):
         _, err = self.run_commands(url, "login", "admin", "pw")
         self.assertEqual(err, f"  Ошибка: error sending request for url ({url}/api/auth/login)\n")
 
+    def test_a_redirect_elsewhere_never_gets_the_password(self):
+        # The same machine under another name is another host to the shell.
+        elsewhere = self.start_standin(("POST", "/api/auth/login", AUTH))
+        server = self.start_standin()
+        for code in (307, 308):
+            server.route("POST", "/api/auth/login", code, b"",
+                         [("Location", "http://localhost:%d/api/auth/login" % elsewhere.port)])
+            with self.subTest(code=code):
+                out, err = self.run_commands(server.url, "login", "admin", "hunter2")
+                self.assertEqual(out, PROMPTS)
+                self.assertEqual(err, "  Ошибка: error following redirect for url "
+                                      f"({server.url}/api/auth/login)\n")
+                self.assertEqual(elsewhere.requests, [])
+                self.assertFalse(os.path.exists(self.settings_path()))
+            server.routes.clear()
+
     def test_terminal_hides_password_and_prompt_turns_green(self):
         server = self.start_standin(("POST", "/api/auth/login", AUTH))
         child = self.spawn("--server", server.url)

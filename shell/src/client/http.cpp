@@ -432,98 +432,199 @@ HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 
+namespace {
+
+// One exchange with curl: the request as this hop sends it, what came back.
+struct Hop {
+  std::string_view method;
+  // Sent as the request body; none sends no body at all.
+  const std::string* body = nullptr;
+  // POST, PUT and PATCH without a body still say "Content-Length: 0".
+  bool empty_body = false;
+  // How many redirects curl may follow itself; none when each one is ours to judge.
+  std::optional<long> follow;
+};
+
+struct HopResult {
+  CURLcode rc = CURLE_OK;
+  Transfer transfer;
+  std::string cause;
+  // Where a redirect reply points, resolved against the hop's address.
+  std::optional<std::string> location;
+};
+
+HopResult perform(CURL* easy, const ProxySettings& proxies, const std::string& url,
+                  curl_slist* headers, const Hop& hop) {
+  // A reset keeps the handle's open connections, so they are reused.
+  curl_easy_reset(easy);
+  HopResult result;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, hop.follow ? 1L : 0L);
+  if (hop.follow) curl_easy_setopt(easy, CURLOPT_MAXREDIRS, *hop.follow);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &result.transfer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &result.transfer);
+
+  // Proxies are chosen here rather than by curl, which ignores the upper-case HTTP_PROXY.
+  // An empty proxy text tells curl not to look at the environment itself.
+  bool https = url.size() >= 6 && equals_ignore_case(std::string_view(url).substr(0, 6), "https:");
+  const std::optional<std::string>& proxy = https ? proxies.https : proxies.http;
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
+  if (proxies.no_proxy) curl_easy_setopt(easy, CURLOPT_NOPROXY, proxies.no_proxy->c_str());
+
+  if (hop.body || hop.empty_body) {
+    static const char kEmpty[] = "";
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, hop.body ? hop.body->data() : kEmpty);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(hop.body ? hop.body->size() : 0));
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+  const std::string method(hop.method);
+  const bool plain = method == "GET" ? !hop.body : method == "POST";
+  if (!plain) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+
+  result.rc = curl_easy_perform(easy);
+  // The handle must not keep pointers into this frame.
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  if (result.rc != CURLE_OK) {
+    result.cause = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result.rc);
+  } else if (char* location = nullptr;
+             curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+             location != nullptr) {
+    result.location = location;
+  }
+  return result;
+}
+
+// The reply, or the error, of the last hop.
+std::expected<HttpReply, HttpError> outcome(CURL* easy, HopResult hop,
+                                            const std::string& shown_url) {
+  if (hop.rc == CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return HttpReply(static_cast<int>(status), std::move(hop.transfer.headers),
+                     std::move(hop.transfer.body));
+  }
+  Transfer& transfer = hop.transfer;
+  long redirects = 0;
+  curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+  bool redirect_failure =
+      hop.rc == CURLE_TOO_MANY_REDIRECTS ||
+      ((hop.rc == CURLE_UNSUPPORTED_PROTOCOL || hop.rc == CURLE_URL_MALFORMAT) &&
+       (redirects > 0 || is_followed_redirect(transfer)));
+  if (redirect_failure)
+    return std::unexpected(HttpError{kRedirectError, shown_url, {std::move(hop.cause)}});
+  if (transfer.headers_complete && transfer.status >= 200 && !is_followed_redirect(transfer)) {
+    // The reply arrived; only its body broke off.
+    return HttpReply(static_cast<int>(transfer.status), std::move(transfer.headers), std::string(),
+                     HttpError{kBodyError, std::nullopt, {std::move(hop.cause)}});
+  }
+  return std::unexpected(HttpError{kSendError, shown_url, {std::move(hop.cause)}});
+}
+
+// Scheme, host and port, the last filled in from the scheme when the address has none.
+std::optional<std::string> origin_of(const std::string& url) {
+  CURLU* handle = curl_url();
+  if (handle == nullptr) return std::nullopt;
+  std::optional<std::string> origin;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  char* port = nullptr;
+  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    std::string text = std::string(scheme) + "://" + host + ":" + port;
+    std::transform(text.begin(), text.end(), text.begin(), ascii_lower);
+    origin = std::move(text);
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(handle);
+  return origin;
+}
+
+}  // namespace
+
 std::expected<HttpReply, HttpError> HttpRequest::send() {
   auto checked = check_url(url_);
   if (!checked) return std::unexpected(builder_error(checked.error()));
   const std::string& shown_url = *checked;
 
+  // Every header goes into `headers`; `untyped` is the same list without Content-Type,
+  // for a redirect that leaves the body behind.
   HeaderList headers;
+  HeaderList untyped;
   bool has_type = false;
   for (const auto& [name, value] : headers_) {
     if (!valid_header_name(name)) return std::unexpected(builder_error("invalid header name"));
     if (!valid_header_value(value)) return std::unexpected(builder_error("invalid header value"));
-    if (equals_ignore_case(name, "content-type")) has_type = true;
+    const bool type = equals_ignore_case(name, "content-type");
+    if (type) has_type = true;
     // curl reads "Name:" as "drop this header"; "Name;" is how it sends an empty value.
-    if (!headers.add(value.empty() ? name + ";" : name + ": " + value))
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    if (!headers.add(line) || (!type && !untyped.add(line)))
       return std::unexpected(builder_error("out of memory"));
   }
   // curl would add "Expect: 100-continue" to large bodies and a form Content-Type to
   // every body; neither is ours to send.
-  if (!headers.add("Expect:")) return std::unexpected(builder_error("out of memory"));
+  if (!headers.add("Expect:") || !untyped.add("Expect:"))
+    return std::unexpected(builder_error("out of memory"));
   if (body_ && !has_type && !headers.add("Content-Type:"))
     return std::unexpected(builder_error("out of memory"));
 
   CURL* easy = client_->impl_->easy;
   const ProxySettings& proxies = client_->impl_->proxies;
-  // A reset keeps the handle's open connections, so they are reused.
-  curl_easy_reset(easy);
-  Transfer transfer;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-
-  // Proxies are chosen here rather than by curl, which ignores the upper-case HTTP_PROXY.
-  // An empty proxy text tells curl not to look at the environment itself.
-  bool https =
-      url_.size() >= 6 && equals_ignore_case(std::string_view(url_).substr(0, 6), "https:");
-  const std::optional<std::string>& proxy = https ? proxies.https : proxies.http;
-  curl_easy_setopt(easy, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
-  if (proxies.no_proxy) curl_easy_setopt(easy, CURLOPT_NOPROXY, proxies.no_proxy->c_str());
-
   const bool body_method =
       method_ == HttpMethod::kPost || method_ == HttpMethod::kPut || method_ == HttpMethod::kPatch;
-  if (method_ == HttpMethod::kGet && !body_) {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  } else if (body_ || body_method) {
-    static const char kEmpty[] = "";
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_ ? body_->data() : kEmpty);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(body_ ? body_->size() : 0));
-  }
-  if (method_ != HttpMethod::kGet && method_ != HttpMethod::kPost) {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, std::string(method_name(method_)).c_str());
-  } else if (method_ == HttpMethod::kGet && body_) {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
+  Hop first{method_name(method_), body_ ? &*body_ : nullptr, !body_ && body_method, std::nullopt};
+  if (!body_) {
+    first.follow = kMaxRedirects;
+    return outcome(easy, perform(easy, proxies, url_, headers.get(), first), shown_url);
   }
 
-  CURLcode rc = curl_easy_perform(easy);
-  // The handle must not keep pointers into this frame.
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-
-  if (rc == CURLE_OK) {
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    return HttpReply(static_cast<int>(status), std::move(transfer.headers),
-                     std::move(transfer.body));
+  // curl would take a request body along to wherever a redirect points, though it keeps
+  // the Authorization header to the first host. A body (a login's password among them)
+  // goes no further than that header, so each redirect is judged here before it is taken.
+  std::string url = url_;
+  for (long hops = 0;; ++hops) {
+    HopResult hop = perform(easy, proxies, url, headers.get(), first);
+    if (hop.rc != CURLE_OK || !is_followed_redirect(hop.transfer))
+      return outcome(easy, std::move(hop), shown_url);
+    if (hops == kMaxRedirects)
+      return std::unexpected(
+          HttpError{kRedirectError,
+                    shown_url,
+                    {"Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed"}});
+    if (!hop.location)
+      return std::unexpected(HttpError{kRedirectError, shown_url, {"malformed redirect location"}});
+    const auto from = origin_of(url);
+    if (!from || from != origin_of(*hop.location))
+      return std::unexpected(
+          HttpError{kRedirectError, shown_url, {"redirect to another host refused"}});
+    url = std::move(*hop.location);
+    const long status = hop.transfer.status;
+    if (status == 307 || status == 308) continue;
+    // 301, 302 and 303 leave the body behind, and its type with it; a POST becomes a GET
+    // and the other methods keep their name, as curl has them. What follows carries no
+    // body, so curl may follow it alone.
+    Hop rest{method_ == HttpMethod::kPost ? "GET" : method_name(method_), nullptr, false,
+             kMaxRedirects - hops - 1};
+    return outcome(easy, perform(easy, proxies, url, untyped.get(), rest), shown_url);
   }
-
-  std::string cause = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(rc);
-  long redirects = 0;
-  curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
-  bool redirect_failure = rc == CURLE_TOO_MANY_REDIRECTS ||
-                          ((rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT) &&
-                           (redirects > 0 || is_followed_redirect(transfer)));
-  if (redirect_failure) return std::unexpected(HttpError{kRedirectError, shown_url, {cause}});
-  if (transfer.headers_complete && transfer.status >= 200 && !is_followed_redirect(transfer)) {
-    // The reply arrived; only its body broke off.
-    return HttpReply(static_cast<int>(transfer.status), std::move(transfer.headers), std::string(),
-                     HttpError{kBodyError, std::nullopt, {cause}});
-  }
-  return std::unexpected(HttpError{kSendError, shown_url, {cause}});
 }
 
 }  // namespace zun::client

@@ -3,9 +3,12 @@
 // blocks until it is done.
 //
 // Observable behaviour: no User-Agent, the one default header "Accept: */*", redirects
-// followed (at most 10, http and https only), proxies from ALL_PROXY, HTTP_PROXY,
-// HTTPS_PROXY, NO_PROXY in either case, HTTPS through OpenSSL with the system CA store
-// and host-name checks. No time limits of our own.
+// followed (at most 10, http and https only; the Authorization header only to the first
+// scheme, host and port, and a request with a body not at all beyond them: such a redirect
+// is "error following redirect" with the cause "redirect to another host refused"; a
+// 301, 302 or 303 drops the body with its Content-Type, and a POST becomes a GET),
+// proxies from ALL_PROXY, HTTP_PROXY, HTTPS_PROXY, NO_PROXY in either case, HTTPS through
+// OpenSSL with the system CA store and host-name checks. No time limits of our own.
 //
 // A reply is read whole while it is sent. A body that breaks off after the status and
 // headers have arrived still gives a reply; the failure is kept in it and shows when the
