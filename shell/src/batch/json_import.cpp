@@ -1,5 +1,7 @@
 #include "batch/json_import.h"
 
+#include <malloc.h>
+
 #include <utility>
 #include <vector>
 
@@ -62,8 +64,10 @@ BatchOutcome send_batch(client::ShellSession& session, const ListKind& kind, std
   const std::string context = "Пакет " + batch + ": ";
   client::FailureForms forms = kUploadFailureForms;
   forms.context = context;
-  auto result = client::fetch(client::api_post(session, kind.api_path).json_body(std::move(body)),
-                              forms, records::decode_import_result);
+  client::HttpRequest request = client::api_post(session, kind.api_path);
+  request.json_body(std::move(body));
+  // Moved, not copied: a copy of every batch's body is as long as the batch.
+  auto result = client::fetch(std::move(request), forms, records::decode_import_result);
   if (!result) {
     // A lost batch or a refused one leaves the others to try; a refused token or a reply
     // that cannot be read ends the import.
@@ -117,6 +121,13 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
     print_error(kind.nothing_to_import);
     return std::unexpected(ModeFailed{});
   }
+
+  // Each batch's body and curl's copy of the request are allocated at the top of the
+  // heap and freed once the batch is sent. Past glibc's default trim threshold (128 KiB)
+  // that top went back to the kernel after every batch and came back zero-filled for
+  // the next: about 15% of an import's CPU. A higher threshold keeps it; the peak of
+  // memory in use stays the same.
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
 
   std::uint64_t imported = 0;
   std::size_t batch_number = 0;
