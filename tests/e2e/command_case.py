@@ -4,20 +4,12 @@ Pipe-driven: the command lines go to standard input, one per line, and what the 
 print is the part of standard output after the loop's hint and before "Выход."."""
 
 import os
-import socket
 
-from harness import ShellTestCase
+from harness import ShellTestCase, closed_port  # noqa: F401 - the tests import it from here
 
 HINT = "  Введите help для списка команд\n\n"
 BYE = "Выход.\n"
 TOKEN = "tok-123"
-
-
-def closed_port():
-    """A port on 127.0.0.1 where nothing listens."""
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def commands_part(stdout):

@@ -2,6 +2,7 @@
 
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -14,6 +15,27 @@ SHELL_BIN = os.environ.get("ZUN_SHELL_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "shell", "zun_shell")
 HTTP_PROBE_BIN = os.environ.get("ZUN_HTTP_PROBE_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "tests", "http_probe")
+
+
+def sanitizer_env():
+    """The sanitizers' settings of a sanitized build's test run, for the programs that the
+    tests start with an environment of their own."""
+    return {name: os.environ[name] for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
+            if name in os.environ}
+
+
+# The sockets behind closed_port(), open until the test process ends.
+_held_sockets = []
+
+
+def closed_port():
+    """A port on 127.0.0.1 where nothing listens. A socket stays bound to it without
+    listening, so connections are refused, and no server that another test starts in the
+    meantime is given the same port."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    _held_sockets.append(s)
+    return s.getsockname()[1]
 
 
 class ShellTestCase(unittest.TestCase):
@@ -32,6 +54,7 @@ class ShellTestCase(unittest.TestCase):
             "XDG_CONFIG_HOME": self.config_home,
             "LANG": "C.UTF-8",
             "TERM": "xterm",
+            **sanitizer_env(),
         }
         for key, value in extra.items():
             if value is None:

@@ -7,7 +7,6 @@ import io
 import json
 import os
 import re
-import socket
 import unittest
 import warnings
 
@@ -17,7 +16,7 @@ with warnings.catch_warnings():
 
 from bson import ObjectId
 
-from harness import ShellTestCase
+from harness import ShellTestCase, closed_port
 from mongo_standin import CommandError, MongoStandin
 
 PERMISSIONS = [
@@ -34,12 +33,6 @@ ENTER = "\r"
 UTC = datetime.timezone.utc
 
 SUMMARY_TAIL = ["  ℹ перелогиньтесь, чтобы получить новый токен с правами admin", ""]
-
-
-def closed_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def instant(text):

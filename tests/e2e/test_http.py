@@ -5,22 +5,16 @@ and prints one JSON line per request (the reply, or the client's error)."""
 
 import json
 import os
-import socket
 import subprocess
 import unittest
 
-from harness import HTTP_PROBE_BIN, Reply, ShellTestCase
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+from harness import HTTP_PROBE_BIN, Reply, ShellTestCase, closed_port, sanitizer_env
 
 
 class HttpClientTest(ShellTestCase):
     def probe(self, *args, env=None):
-        base_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+        base_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
+                    **sanitizer_env()}
         base_env.update(env or {})
         done = subprocess.run([HTTP_PROBE_BIN, *args], capture_output=True, env=base_env,
                               timeout=30)
@@ -124,7 +118,7 @@ class HttpClientTest(ShellTestCase):
         self.assertEqual(server.requests, [])
 
     def test_closed_port_is_a_send_error_with_the_address(self):
-        port = free_port()
+        port = closed_port()
         [reply] = self.probe("--send", "GET", "http://127.0.0.1:%d/api/status" % port)
         self.assertEqual(reply["error"],
                          "error sending request for url (http://127.0.0.1:%d/api/status)" % port)

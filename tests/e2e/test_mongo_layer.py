@@ -3,7 +3,6 @@ MongoDB stand-in: what it sends, what it reads, and how failures come back."""
 
 import datetime
 import os
-import socket
 import subprocess
 import unittest
 
@@ -11,6 +10,7 @@ import bson.json_util
 from bson import ObjectId
 from bson.json_util import CANONICAL_JSON_OPTIONS
 
+from harness import closed_port
 from mongo_standin import MongoStandin
 
 DRIVER_BIN = os.environ.get("ZUN_MONGO_DRIVER") or os.path.join(
@@ -31,12 +31,6 @@ def run_driver(uri, *ops, database="zun"):
 
 def docs_of(lines):
     return [bson.json_util.loads(line[len("doc "):]) for line in lines if line.startswith("doc ")]
-
-
-def closed_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class MongoLayerTest(unittest.TestCase):

@@ -4,11 +4,11 @@ deleting with the permission picker and the confirmation on a pseudo-terminal. E
 change is checked by the body the server received."""
 
 import os
-import socket
 import unittest
 
 from admin_case import (ADMIN, CATALOGUE, OPERATOR, ROLES, VIEWER, AdminCase, Reply,
                         catalogue, item, role)
+from harness import closed_port
 
 USAGE = ("\n"
          "  role <команда> [args]\n"
@@ -32,12 +32,6 @@ ITEMS = ["[Devices] devices:read — Read devices", "[Devices] devices:create �
          "[Users] users:read — Read users", "[Users] roles:manage — Manage roles"]
 
 DOWN, UP, SPACE, ENTER = "\x1b[B", "\x1b[A", " ", "\r"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class RoleThroughPipesTest(AdminCase):
@@ -90,7 +84,7 @@ class RoleThroughPipesTest(AdminCase):
         self.assertEqual(out, "\n  Роли:\n    Нет ролей\n\n")
 
     def test_list_failures(self):
-        port = free_port()
+        port = closed_port()
         cases = [
             (Reply(403, "forbidden"), "  Ошибка: HTTP 403 Forbidden — forbidden\n"),
             ([role("r", "x", ["devices:fly"])], "  Ошибка парсинга: error decoding response body\n"),
@@ -186,7 +180,7 @@ class RoleThroughPipesTest(AdminCase):
                 out, err = self.piped("role show operator", "role edit operator",
                                       "role delete operator")
                 self.assertEqual((out, err), ("", expected * 3))
-        proc = self.run_shell("--server", f"http://127.0.0.1:{free_port()}",
+        proc = self.run_shell("--server", f"http://127.0.0.1:{closed_port()}",
                               input=b"role show operator\nrole delete operator\n")
         self.assertNotIn("operator", proc.stdout.decode() + proc.stderr.decode())
 

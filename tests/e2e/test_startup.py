@@ -1,22 +1,15 @@
 import json
 import os
-import socket
 import stat
 import unittest
 
-from harness import Reply, ShellTestCase
+from harness import Reply, ShellTestCase, closed_port
 
 BANNER_TITLE = "  Tirel Zun Shell v0.1.1"
 STATUS = {"version": "1.4.2", "uptime_secs": 10, "active_connections": 2,
           "devices_total": 12, "devices_online": 7}
 # The members of a status body after `version`, for bodies that begin by hand.
 REST_OF_STATUS = ',"uptime_secs":10,"active_connections":2,"devices_total":12,"devices_online":7}'
-
-
-def closed_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class StartupTest(ShellTestCase):
