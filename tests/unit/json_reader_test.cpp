@@ -247,7 +247,7 @@ TEST(Lists, WholeTextListsOfEveryLengthAroundTheGuess) {
     ASSERT_TRUE(got.has_value()) << n << ": " << got.error().display();
     EXPECT_EQ(*got, want) << n;
   }
-  EXPECT_EQ(estimated_list_length(32, 320, 1000, 8), 32 + 100 + 12);      // 10 bytes each, 1/8 more
+  EXPECT_EQ(estimated_list_length(32, 320, 1000, 8), 32 + 100 + 12);     // 10 bytes each, 1/8 more
   EXPECT_EQ(estimated_list_length(32, 64, 1'000'000, 1000), 32 + 1000);  // capped by the bytes
 }
 
