@@ -194,19 +194,16 @@ std::vector<std::string_view> split_white_space(std::string_view s) {
   return words;
 }
 
-std::size_t char_count(std::string_view s) {
+CharCount char_count(std::string_view s) {
   std::size_t count = 0;
   for (char c : s)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  return count;
+  return {count};
 }
 
-std::string_view take_chars(std::string_view s, std::size_t n) {
-  std::size_t pos = 0;
-  while (n > 0 && pos < s.size()) {
-    decode_at(s, pos);
-    --n;
-  }
+std::string_view take_chars(std::string_view s, CharCount n) {
+  std::size_t pos = 0;  // bytes
+  for (std::size_t taken = 0; taken < n.value && pos < s.size(); ++taken) decode_at(s, pos);
   return s.substr(0, std::min(pos, s.size()));
 }
 

@@ -23,7 +23,7 @@ TEST(ResourceLabel, TextAndColourOfEveryResource) {
     EXPECT_EQ(label.text, text);
     EXPECT_EQ(label.color, color);
     // Padded by characters, so Cyrillic labels line up with the Latin ones.
-    EXPECT_EQ(unicode::char_count(term::pad_cell(label, 12).text), 12u);
+    EXPECT_EQ(unicode::char_count(term::pad_cell(label, 12).text).value, 12u);
   }
 }
 

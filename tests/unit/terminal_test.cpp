@@ -67,8 +67,8 @@ TEST(DecodeKey, IncompletePrefixesWaitForMore) {
 }
 
 TEST(Theme, VisibleWidthSkipsEscapesAndCountsCodePoints) {
-  EXPECT_EQ(theme::visible_width("\x1b[1;32m✔ Пароль\x1b[0m"), 8u);
-  EXPECT_EQ(theme::visible_width(""), 0u);
+  EXPECT_EQ(theme::visible_width("\x1b[1;32m✔ Пароль\x1b[0m").value, 8u);
+  EXPECT_EQ(theme::visible_width("").value, 0u);
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ TEST(Unicode, Utf8ValidityOfTwoByteTextWithAnyByteReplaced) {
 }
 
 TEST(Unicode, CountsCharactersNotBytes) {
-  EXPECT_EQ(char_count("Счётчик"), 7u);
-  EXPECT_EQ(take_chars("Счётчик", 3), "Счё");
-  EXPECT_EQ(take_chars("abc", 5), "abc");
+  EXPECT_EQ(char_count("Счётчик").value, 7u);
+  EXPECT_EQ(take_chars("Счётчик", CharCount{3}), "Счё");
+  EXPECT_EQ(take_chars("abc", CharCount{5}), "abc");
   EXPECT_EQ(to_upper("straße"), "STRASSE");
 }
 

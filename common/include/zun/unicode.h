@@ -1,5 +1,8 @@
 // Small Unicode helpers over UTF-8 byte strings: validity, code-point decoding,
 // White_Space trimming and splitting, and character counts for table widths.
+//
+// A count of code points has a type of its own, `CharCount`; byte offsets and sizes stay
+// plain std::size_t, so neither can be passed where the other is meant.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +12,14 @@
 #include <vector>
 
 namespace zun::unicode {
+
+struct CharCount {
+  std::size_t value = 0;
+
+  friend constexpr auto operator<=>(CharCount, CharCount) = default;
+  friend constexpr CharCount operator+(CharCount a, CharCount b) { return {a.value + b.value}; }
+  friend constexpr CharCount operator-(CharCount a, CharCount b) { return {a.value - b.value}; }
+};
 
 bool is_valid_utf8(std::string_view bytes);
 
@@ -27,10 +38,10 @@ std::string_view trim(std::string_view text);
 std::vector<std::string_view> split_white_space(std::string_view text);
 
 // Number of code points in valid UTF-8.
-std::size_t char_count(std::string_view text);
+CharCount char_count(std::string_view text);
 
 // The first `n` code points of `text`.
-std::string_view take_chars(std::string_view text, std::size_t n);
+std::string_view take_chars(std::string_view text, CharCount n);
 
 // Replaces every byte sequence that is not UTF-8 by U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);

@@ -78,7 +78,7 @@ void print_help_block(HelpBlock block) {
     if (block == kAdministration) {
       line << " " << styled(row->help).dim();
     } else {
-      const std::size_t width = unicode::char_count(row->word);
+      const std::size_t width = unicode::char_count(row->word).value;
       line << std::string(width < kDashColumn ? kDashColumn - width : 1, ' ') << "— " << row->help;
     }
     term::out_line(line);

@@ -28,7 +28,7 @@ using term::styled;
 constexpr std::string_view kAdminRoleName = "admin";
 constexpr std::string_view kAdminRoleDescription =
     "Системная роль администратора. Все права. Не редактируется.";
-constexpr std::size_t kMinPasswordChars = 6;
+constexpr unicode::CharCount kMinPasswordChars{6};
 
 // "  <red prefix> <error>" on standard error.
 void error_line(std::string_view prefix, std::string_view error) {

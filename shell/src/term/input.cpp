@@ -62,8 +62,8 @@ Result<std::optional<std::string>> input_text(const TextInput& input) {
   if (!terminal) return std::unexpected(terminal.error());
   theme::Canvas canvas(*terminal);
   std::string prompt = theme::prompt_line(input.prompt);
-  std::size_t prompt_width = theme::visible_width(prompt);
-  std::vector<std::string> chars;
+  const theme::ColumnCount prompt_width = theme::visible_width(prompt);
+  std::vector<std::string> chars;  // the entry, one code point each
   std::size_t pos = 0;
   auto joined = [&chars] {
     std::string text;
@@ -71,7 +71,8 @@ Result<std::optional<std::string>> input_text(const TextInput& input) {
     return text;
   };
   for (;;) {
-    std::size_t column = pos == chars.size() ? theme::Canvas::npos : prompt_width + pos;
+    std::optional<theme::ColumnCount> column;
+    if (pos < chars.size()) column = prompt_width + theme::columns_of(unicode::CharCount{pos});
     if (auto drawn = canvas.draw({prompt + joined()}, column); !drawn) {
       return std::unexpected(drawn.error());
     }

@@ -63,11 +63,12 @@ std::size_t page_size(const RawTerminal& terminal) {
   return static_cast<std::size_t>(std::max(1, terminal.size().rows - 1));
 }
 
-// Room for an item's text after a prefix of `prefix` columns, keeping the last column
-// free so a line never wraps.
-std::size_t item_width(const RawTerminal& terminal, std::size_t prefix) {
-  auto cols = static_cast<std::size_t>(terminal.size().cols);
-  return cols > prefix + 1 ? cols - prefix - 1 : 1;
+// Room, in characters, for an item's text after a prefix of `prefix` columns, keeping the
+// last column free so a line never wraps.
+unicode::CharCount item_width(const RawTerminal& terminal, theme::ColumnCount prefix) {
+  const theme::ColumnCount cols{static_cast<std::size_t>(terminal.size().cols)};
+  constexpr theme::ColumnCount one{1};
+  return theme::chars_in(cols > prefix + one ? cols - prefix - one : one);
 }
 
 // The first item of the page that holds the cursor.
@@ -116,7 +117,7 @@ Result<std::optional<std::size_t>> select(const SelectMenu& menu) {
   std::size_t cursor = std::min(menu.start, count - 1);
   for (;;) {
     std::size_t page = page_size(*terminal);
-    std::size_t width = item_width(*terminal, 2);
+    const unicode::CharCount width = item_width(*terminal, theme::ColumnCount{2});
     auto lines = page_lines(menu.prompt, count, cursor, page, [&](std::size_t i) {
       return theme::select_item(unicode::take_chars(menu.items[i], width), i == cursor);
     });
@@ -154,7 +155,7 @@ Result<std::optional<std::vector<std::size_t>>> multi_select(const MultiSelectMe
   std::size_t cursor = 0;
   for (;;) {
     std::size_t page = page_size(*terminal);
-    std::size_t width = item_width(*terminal, 4);
+    const unicode::CharCount width = item_width(*terminal, theme::ColumnCount{4});
     auto lines = page_lines(menu.prompt, count, cursor, page, [&](std::size_t i) {
       return theme::multi_item(unicode::take_chars(menu.items[i], width), i == cursor, checked[i]);
     });

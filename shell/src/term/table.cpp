@@ -8,7 +8,7 @@
 namespace zun::term {
 
 Styled pad_cell(Styled cell, std::size_t width) {
-  const std::size_t chars = unicode::char_count(cell.text);
+  const std::size_t chars = unicode::char_count(cell.text).value;
   if (chars < width) cell.text.append(width - chars, ' ');
   return cell;
 }

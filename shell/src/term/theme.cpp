@@ -35,8 +35,8 @@ std::string confirm_hint(bool default_yes) {
   return render(styled(default_yes ? "(Y/n)" : "(y/N)").dim());
 }
 
-std::size_t visible_width(std::string_view text) {
-  std::size_t width = 0;
+ColumnCount visible_width(std::string_view text) {
+  std::size_t code_points = 0;
   for (std::size_t i = 0; i < text.size();) {
     if (const std::size_t escape = csi_length(text.substr(i)); escape > 0) {
       i += escape;
@@ -47,10 +47,10 @@ std::size_t visible_width(std::string_view text) {
       ++i;
       continue;
     }
-    if ((c & 0xC0) != 0x80) ++width;
+    if ((c & 0xC0) != 0x80) ++code_points;
     ++i;
   }
-  return width;
+  return columns_of(unicode::CharCount{code_points});
 }
 
 std::string Canvas::clear_sequence() const {
@@ -61,30 +61,33 @@ std::string Canvas::clear_sequence() const {
   return seq;
 }
 
-Status Canvas::draw(const std::vector<std::string>& lines, std::size_t cursor_column) {
-  auto cols = static_cast<std::size_t>(terminal_.size().cols);
+Status Canvas::draw(const std::vector<std::string>& lines,
+                    std::optional<ColumnCount> cursor_column) {
+  const ColumnCount cols{static_cast<std::size_t>(terminal_.size().cols)};
+  constexpr ColumnCount none{0};
+  constexpr ColumnCount one{1};
   std::string frame = clear_sequence();
   std::size_t rows_before_last = 0;
-  std::size_t last_width = 0;
+  ColumnCount last_width;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::size_t width = visible_width(lines[i]);
+    const ColumnCount width = visible_width(lines[i]);
     frame += lines[i];
     if (i + 1 < lines.size()) {
       frame += "\r\n";
-      rows_before_last += width == 0 ? 1 : (width + cols - 1) / cols;
+      rows_before_last += width == none ? 1 : (width + cols - one) / cols;
     } else {
       last_width = width;
     }
   }
   // The cursor stands on the last row of the last line; a line that fills its rows
   // exactly keeps the cursor on its final column.
-  std::size_t end_row = last_width == 0 ? 0 : (last_width - 1) / cols;
+  std::size_t end_row = last_width == none ? 0 : (last_width - one) / cols;
   cursor_row_ = rows_before_last + end_row;
-  if (cursor_column != npos && cursor_column < last_width) {
-    std::size_t target_row = cursor_column / cols;
-    std::size_t target_col = cursor_column % cols;
+  if (cursor_column && *cursor_column < last_width) {
+    const std::size_t target_row = *cursor_column / cols;
+    const ColumnCount target_col = *cursor_column % cols;
     if (end_row > target_row) frame += "\x1b[" + std::to_string(end_row - target_row) + "A";
-    frame += "\x1b[" + std::to_string(target_col + 1) + "G";
+    frame += "\x1b[" + std::to_string(target_col.value + 1) + "G";
     cursor_row_ = rows_before_last + target_row;
   }
   drawn_ = true;

@@ -7,14 +7,43 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "term/terminal.h"
 #include "zun/error.h"
+#include "zun/unicode.h"
 
 namespace zun::term::theme {
+
+// A number of terminal columns, or a column counted from 0.
+struct ColumnCount {
+  std::size_t value = 0;
+
+  friend constexpr auto operator<=>(ColumnCount, ColumnCount) = default;
+  friend constexpr ColumnCount operator+(ColumnCount a, ColumnCount b) {
+    return {a.value + b.value};
+  }
+  friend constexpr ColumnCount operator-(ColumnCount a, ColumnCount b) {
+    return {a.value - b.value};
+  }
+  // How many whole rows of `b` columns fit in `a`, and the column left over.
+  friend constexpr std::size_t operator/(ColumnCount a, ColumnCount b) { return a.value / b.value; }
+  friend constexpr ColumnCount operator%(ColumnCount a, ColumnCount b) {
+    return {a.value % b.value};
+  }
+};
+
+// Every code point takes one column: the widgets draw no double-width or combining text
+// apart. These two are where characters and columns meet.
+constexpr ColumnCount columns_of(unicode::CharCount chars) {
+  return {chars.value};
+}
+constexpr unicode::CharCount chars_in(ColumnCount columns) {
+  return {columns.value};
+}
 
 // "? <prompt> ›" followed by a blank; the prompt bold.
 std::string prompt_line(std::string_view prompt);
@@ -29,22 +58,22 @@ std::string multi_item(std::string_view item, bool active, bool checked);
 // The dimmed "(y/N)" or "(Y/n)" hint of a confirmation.
 std::string confirm_hint(bool default_yes);
 
-// Columns that `text` takes: code points, escape sequences not counted.
-std::size_t visible_width(std::string_view text);
+// Columns that `text` takes: its code points, escape sequences and control bytes not
+// counted.
+ColumnCount visible_width(std::string_view text);
 
 class Canvas {
  public:
   explicit Canvas(RawTerminal& terminal) : terminal_(terminal) {}
 
   // Replaces the block with `lines`. The cursor is left at `cursor_column` (a visible
-  // column) of the last line, or at its end when that is npos.
-  Status draw(const std::vector<std::string>& lines, std::size_t cursor_column = npos);
+  // column) of the last line, or at its end when there is none.
+  Status draw(const std::vector<std::string>& lines,
+              std::optional<ColumnCount> cursor_column = std::nullopt);
   // Removes the block and writes the lasting summary line.
   Status finish(std::string_view summary);
   // Removes the block and leaves nothing.
   Status clear();
-
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
   std::string clear_sequence() const;
