@@ -148,6 +148,23 @@ class SpreadsheetUploadTest(BatchTestCase):
                 with open(self.settings_path, encoding="utf-8") as f:
                     self.assertEqual(json.load(f)["auth_token"], "tok-1")
 
+    def test_a_long_refused_reply_shows_its_first_64_kib(self):
+        path = self.write("a.xls", b"data")
+        # The letter at the limit would be cut in two, so the line stops before it.
+        head = "x" * (64 * 1024 - 1)
+        cases = [
+            (head + "y", head + "y"),
+            (head + "yz", head + "y… (ещё 1 байт не показано)"),
+            (head + "ж" + "z" * 300000, head + "… (ещё 300002 байт не показано)"),
+        ]
+        for body, shown in cases:
+            with self.subTest(length=len(body.encode())):
+                self.save_token()
+                server = self.server(("POST", "/api/devices/import-xls", Reply(500, body)))
+                proc, out, err = self.run_batch(server, "--import-devices-xls", path)
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(err, "  Ошибка: HTTP 500 Internal Server Error — %s\n" % shown)
+
     def test_missing_file_and_lost_connection(self):
         self.save_token()
         server = self.server(("POST", "/api/devices/import-xls", Reply(raw=b"")))

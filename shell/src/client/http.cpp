@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "term/print.h"
 #include "zun/unicode.h"
@@ -155,14 +158,15 @@ std::string_view method_name(HttpMethod method) {
 // What the callbacks gather during one transfer. Headers restart with every status line,
 // so only the last response's (after redirects) remain.
 struct Transfer {
-  std::string body;
+  BodyBytes body;
   std::vector<std::pair<std::string, std::string>> headers;
   long status = 0;
   bool headers_complete = false;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
+  // Anything short of the whole piece makes curl give up on the body.
+  if (!static_cast<Transfer*>(user)->body.append(std::string_view(data, size * count))) return 0;
   return size * count;
 }
 
@@ -357,34 +361,125 @@ std::optional<std::string> HttpReply::header(std::string_view name) const {
   return std::nullopt;
 }
 
-std::string HttpReply::text() const {
-  if (body_error_) return {};
-  std::string_view bytes = body_;
-  // A byte order mark outweighs the declared charset.
-  if (bytes.starts_with("\xEF\xBB\xBF")) return decode_utf8(bytes.substr(3));
-  if (bytes.starts_with("\xFF\xFE"))
-    return decode_with_icu("UTF-16LE", bytes.substr(2)).value_or(std::string());
-  if (bytes.starts_with("\xFE\xFF"))
-    return decode_with_icu("UTF-16BE", bytes.substr(2)).value_or(std::string());
+namespace {
 
+// How a body's bytes become text: the byte order mark (skipped) or the declared charset.
+struct Reading {
+  Charset kind = Charset::kUtf8;
+  const char* icu_name = nullptr;
+  std::size_t mark = 0;
+  // What an ICU converter that cannot be opened gives: UTF-8 for a declared charset,
+  // nothing for a byte order mark.
+  bool utf8_fallback = true;
+};
+
+Reading reading_of(std::string_view bytes, const std::optional<std::string>& content_type) {
+  // A byte order mark outweighs the declared charset.
+  if (bytes.starts_with("\xEF\xBB\xBF")) return {Charset::kUtf8, nullptr, 3, true};
+  if (bytes.starts_with("\xFF\xFE")) return {Charset::kIcu, "UTF-16LE", 2, false};
+  if (bytes.starts_with("\xFE\xFF")) return {Charset::kIcu, "UTF-16BE", 2, false};
   std::optional<std::string> label;
-  if (auto content_type = header("content-type")) label = charset_of(*content_type);
+  if (content_type) label = charset_of(*content_type);
   if (label) {
     std::string wanted(trim_ows(*label));
-    for (const auto& entry : kLabels) {
-      if (!equals_ignore_case(entry.label, wanted)) continue;
-      switch (entry.kind) {
-        case Charset::kUtf8:
-          return decode_utf8(bytes);
-        case Charset::kWindows1252:
-          return decode_windows1252(bytes);
-        case Charset::kIcu:
-          if (auto decoded = decode_with_icu(entry.icu_name, bytes)) return *decoded;
-          return decode_utf8(bytes);
-      }
-    }
+    for (const auto& entry : kLabels)
+      if (equals_ignore_case(entry.label, wanted)) return {entry.kind, entry.icu_name, 0, true};
+  }
+  return {};
+}
+
+std::string decode(const Reading& reading, std::string_view bytes) {
+  switch (reading.kind) {
+    case Charset::kUtf8:
+      return decode_utf8(bytes);
+    case Charset::kWindows1252:
+      return decode_windows1252(bytes);
+    case Charset::kIcu:
+      if (auto decoded = decode_with_icu(reading.icu_name, bytes)) return *decoded;
+      return reading.utf8_fallback ? decode_utf8(bytes) : std::string();
   }
   return decode_utf8(bytes);
+}
+
+// The length of the longest start of `bytes` of at most `limit` bytes that ends on a
+// character boundary of the reading (it never cuts a UTF-8 sequence or a UTF-16
+// surrogate pair).
+std::size_t whole_characters(const Reading& reading, std::string_view bytes, std::size_t limit) {
+  if (bytes.size() <= limit) return bytes.size();
+  std::size_t take = limit;
+  if (reading.kind == Charset::kUtf8) {
+    // Back to the lead byte of the sequence that the limit runs through, if there is one.
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    std::size_t lead = take;
+    while (lead > 0 && take - lead < 3 && (byte(lead) & 0xC0) == 0x80) --lead;
+    return lead < take && byte(lead) >= 0xC0 ? lead : take;
+  }
+  if (reading.kind == Charset::kIcu && std::string_view(reading.icu_name).starts_with("UTF-16")) {
+    take &= ~std::size_t{1};
+    if (take >= 2) {
+      const bool little = std::string_view(reading.icu_name) == "UTF-16LE";
+      const auto high = static_cast<unsigned char>(bytes[take - (little ? 1 : 2)]);
+      if (high >= 0xD8 && high <= 0xDB) take -= 2;
+    }
+  }
+  return take;
+}
+
+}  // namespace
+
+std::string HttpReply::text() const {
+  if (body_error_) return {};
+  const std::string_view bytes = body_.view();
+  const Reading reading = reading_of(bytes, header("content-type"));
+  return decode(reading, bytes.substr(reading.mark));
+}
+
+TextHead HttpReply::text_head(std::size_t limit) const {
+  if (body_error_) return {};
+  const std::string_view bytes = body_.view();
+  const Reading reading = reading_of(bytes, header("content-type"));
+  const std::string_view content = bytes.substr(reading.mark);
+  const std::size_t take =
+      whole_characters(reading, content, limit > reading.mark ? limit - reading.mark : 0);
+  return {decode(reading, content.substr(0, take)), content.size() - take};
+}
+
+BodyBytes::BodyBytes(std::string_view bytes) {
+  if (!append(bytes)) throw std::bad_alloc();
+}
+
+BodyBytes::BodyBytes(BodyBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+BodyBytes& BodyBytes::operator=(BodyBytes&& other) noexcept {
+  if (this != &other) {
+    std::free(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+BodyBytes::~BodyBytes() {
+  std::free(data_);
+}
+
+bool BodyBytes::append(std::string_view bytes) {
+  if (bytes.empty()) return true;
+  if (bytes.size() > capacity_ - size_) {
+    if (bytes.size() > SIZE_MAX / 2 - size_) return false;
+    const std::size_t wanted = std::max({size_ + bytes.size(), capacity_ * 2, std::size_t{4096}});
+    void* grown = std::realloc(data_, wanted);
+    if (grown == nullptr) return false;
+    data_ = static_cast<char*>(grown);
+    capacity_ = wanted;
+  }
+  std::memcpy(data_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+  return true;
 }
 
 HttpRequest& HttpRequest::header(std::string name, std::string value) {
@@ -528,7 +623,7 @@ std::expected<HttpReply, HttpError> outcome(CURL* easy, HopResult hop,
     return std::unexpected(HttpError{kRedirectError, shown_url, {std::move(hop.cause)}});
   if (transfer.headers_complete && transfer.status >= 200 && !is_followed_redirect(transfer)) {
     // The reply arrived; only its body broke off.
-    return HttpReply(static_cast<int>(transfer.status), std::move(transfer.headers), std::string(),
+    return HttpReply(static_cast<int>(transfer.status), std::move(transfer.headers), BodyBytes(),
                      HttpError{kBodyError, std::nullopt, {std::move(hop.cause)}});
   }
   return std::unexpected(HttpError{kSendError, shown_url, {std::move(hop.cause)}});

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -50,14 +51,46 @@ concept BodyDecoder = requires(F f, std::string_view body) {
   { f(body).error().display() } -> std::convertible_to<std::string>;
 };
 
+// The bytes of a reply body as they arrive. They grow by realloc, whose large blocks are
+// whole pages that the kernel moves rather than copies, so a body read piece by piece is
+// held once however long it gets; a std::string holds it twice each time it grows.
+class BodyBytes {
+ public:
+  BodyBytes() = default;
+  explicit BodyBytes(std::string_view bytes);
+  BodyBytes(BodyBytes&& other) noexcept;
+  BodyBytes& operator=(BodyBytes&& other) noexcept;
+  BodyBytes(const BodyBytes&) = delete;
+  BodyBytes& operator=(const BodyBytes&) = delete;
+  ~BodyBytes();
+
+  // False when memory runs out; the bytes held so far stay.
+  bool append(std::string_view bytes);
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The start of a body as text, and how many bytes of the body come after it.
+struct TextHead {
+  std::string text;
+  std::size_t left_out = 0;
+};
+
 class HttpReply {
  public:
-  HttpReply(int status, std::vector<std::pair<std::string, std::string>> headers, std::string body,
+  HttpReply(int status, std::vector<std::pair<std::string, std::string>> headers, BodyBytes body,
             std::optional<HttpError> body_error = std::nullopt)
       : status_(status),
         headers_(std::move(headers)),
         body_(std::move(body)),
         body_error_(std::move(body_error)) {}
+  HttpReply(int status, std::vector<std::pair<std::string, std::string>> headers,
+            std::string_view body, std::optional<HttpError> body_error = std::nullopt)
+      : HttpReply(status, std::move(headers), BodyBytes(body), std::move(body_error)) {}
 
   int status() const { return status_; }
   bool is_success() const { return status_ >= 200 && status_ <= 299; }
@@ -67,10 +100,13 @@ class HttpReply {
   // "request or response body error" when the body broke off; bytes() and text() are
   // then empty.
   const std::optional<HttpError>& body_error() const { return body_error_; }
-  const std::string& bytes() const { return body_; }
+  std::string_view bytes() const { return body_.view(); }
   // The body decoded by the charset of Content-Type (UTF-8 when absent or unsupported),
   // undecodable bytes replaced by U+FFFD.
   std::string text() const;
+  // The same for at most the first `limit` bytes, fewer where the limit would cut a
+  // character in two: only that much of the body is ever decoded.
+  TextHead text_head(std::size_t limit) const;
 
   // The body read with a record reader; a refusal is "error decoding response body"
   // with the reader's message as its cause.
@@ -78,7 +114,7 @@ class HttpReply {
   auto json(F&& decode) const
       -> std::expected<typename decltype(decode(std::string_view()))::value_type, HttpError> {
     if (body_error_) return std::unexpected(*body_error_);
-    auto decoded = decode(std::string_view(body_));
+    auto decoded = decode(body_.view());
     if (!decoded.has_value())
       return std::unexpected(
           HttpError{"error decoding response body", std::nullopt, {decoded.error().display()}});
@@ -88,7 +124,7 @@ class HttpReply {
  private:
   int status_;
   std::vector<std::pair<std::string, std::string>> headers_;
-  std::string body_;
+  BodyBytes body_;
   std::optional<HttpError> body_error_;
 };
 

@@ -150,7 +150,14 @@ void print_http_error(client::HttpReply reply, ReplyBody body, std::string_view 
   term::Line line;
   line << "  " << term::styled("Ошибка:").red() << " " << context << "HTTP "
        << status_text(taken.status());
-  if (body == ReplyBody::kShown) line << " — " << taken.text();
+  if (body == ReplyBody::kShown) {
+    // A reply of any size may be refused; the line shows its start and says how much
+    // is left out, and only that start is ever decoded.
+    const TextHead head = taken.text_head(kFailedReplyShownBytes);
+    line << " — " << head.text;
+    if (head.left_out != 0)
+      line << "… (ещё " << std::to_string(head.left_out) << " байт не показано)";
+  }
   term::err_line(line);
 }
 
