@@ -327,35 +327,53 @@ std::expected<Instant, std::string> parse_rfc3339(std::string_view text) {
   return t;
 }
 
+namespace {
+
+// `v` (below 10^width) as exactly `width` digits at `at`; the end of them.
+char* put_digits(char* at, unsigned v, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return at + width;
+}
+
+}  // namespace
+
 void append_rfc3339(std::string& out, Instant t) {
+  // Formed on the stack and appended at once: every record a batch import sends
+  // carries two.
   CivilTime c = to_civil(t);
+  char text[32];
+  char* at = text;
   if (c.year >= 0 && c.year <= 9999) {
-    append_padded(out, static_cast<unsigned>(c.year), 4);
+    at = put_digits(at, static_cast<unsigned>(c.year), 4);
   } else {
     out += c.year < 0 ? '-' : '+';
     uint64_t mag = c.year < 0 ? static_cast<uint64_t>(-c.year) : static_cast<uint64_t>(c.year);
     append_padded(out, static_cast<unsigned>(mag), 4);
   }
-  out += '-';
-  append_padded(out, c.month, 2);
-  out += '-';
-  append_padded(out, c.day, 2);
-  out += 'T';
-  append_padded(out, c.hour, 2);
-  out += ':';
-  append_padded(out, c.minute, 2);
-  out += ':';
-  append_padded(out, c.second, 2);
+  *at++ = '-';
+  at = put_digits(at, c.month, 2);
+  *at++ = '-';
+  at = put_digits(at, c.day, 2);
+  *at++ = 'T';
+  at = put_digits(at, c.hour, 2);
+  *at++ = ':';
+  at = put_digits(at, c.minute, 2);
+  *at++ = ':';
+  at = put_digits(at, c.second, 2);
   if (c.nanos != 0) {
-    out += '.';
+    *at++ = '.';
     if (c.nanos % 1'000'000 == 0)
-      append_padded(out, c.nanos / 1'000'000, 3);
+      at = put_digits(at, c.nanos / 1'000'000, 3);
     else if (c.nanos % 1'000 == 0)
-      append_padded(out, c.nanos / 1'000, 6);
+      at = put_digits(at, c.nanos / 1'000, 6);
     else
-      append_padded(out, c.nanos, 9);
+      at = put_digits(at, c.nanos, 9);
   }
-  out += 'Z';
+  *at++ = 'Z';
+  out.append(text, static_cast<std::size_t>(at - text));
 }
 
 std::string format_rfc3339(Instant t) {

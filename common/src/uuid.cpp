@@ -180,12 +180,16 @@ bool Uuid::is_nil() const {
 }
 
 void Uuid::append_to(std::string& out) const {
+  // Formed on the stack and appended at once: every record of an import writes one.
   static constexpr char kHex[] = "0123456789abcdef";
+  char text[36];
+  char* at = text;
   for (std::size_t i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 15];
+    if (i == 4 || i == 6 || i == 8 || i == 10) *at++ = '-';
+    *at++ = kHex[bytes[i] >> 4];
+    *at++ = kHex[bytes[i] & 15];
   }
+  out.append(text, sizeof text);
 }
 
 std::string Uuid::to_string() const {

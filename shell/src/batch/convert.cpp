@@ -165,6 +165,7 @@ records::Device convert_fields(DeviceFields&& fields) {
   if (keep_all) {
     device.metadata = std::move(fields.rest);
   } else {
+    device.metadata.reserve(fields.rest.size());
     for (json::Member& entry : fields.rest)
       if (!left_out(entry)) device.metadata.set(std::move(entry.key), std::move(entry.value));
   }
@@ -174,6 +175,8 @@ records::Device convert_fields(DeviceFields&& fields) {
   device.updated_at = Instant::now();
   return device;
 }
+
+constexpr std::size_t kRestRoom = 8;
 
 }  // namespace
 
@@ -215,6 +218,9 @@ std::expected<records::Device, std::string_view> convert_device_record(json::Val
 
 bool DeviceRecordReader::read(json::Reader& reader, records::Device& out) {
   DeviceFields fields;
+  // Room for the few members the collection software writes beside the converted ones,
+  // so that gathering them allocates once.
+  fields.rest.reserve(kRestRoom);
   bool ok = reader.in_object([&] {
     bool first = true;
     std::string_view key;
