@@ -442,6 +442,17 @@ class BatchFrameTest(BatchTestCase):
         self.assertTrue(out.endswith("  ⚠ Сохранённый токен недействителен\n"), out)
         self.assertEqual([r for r in server.requests if r.method == "POST"], [])
 
+    def test_token_kept_by_a_failed_check_runs_the_mode(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import", imported_all), me_status=502)
+        path = self.write("a.json", '[{"name": "КМ-5"}]')
+        proc, out, err = self.run_batch(server, "--import-devices", path)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertIn("  ⚠ Не удалось проверить сохранённый токен: HTTP 502 Bad Gateway\n\n"
+                      f"  ✓ Прочитано 1 записей из {path}\n", out)
+        [request] = self.imports(server, "/api/devices/import")
+        self.assertEqual(request.header("Authorization"), "Bearer tok-1")
+
     def test_first_present_option_wins(self):
         self.save_token()
         server = self.server(("POST", "*", imported_all))

@@ -63,7 +63,7 @@ class LoginTest(CommandTestCase):
         self.assertEqual(server.requests_to("/api/auth/login"), [])
         self.assertFalse(os.path.exists(self.settings_path()))
 
-    def test_unwritable_settings_still_log_in(self):
+    def test_unwritable_settings_still_log_in_and_say_so(self):
         server = self.start_standin(("POST", "/api/auth/login", AUTH),
                                     ("GET", "/api/devices", []))
         # The settings directory cannot be made: a file stands in its place.
@@ -71,9 +71,21 @@ class LoginTest(CommandTestCase):
             f.write("x")
         out, err = self.run_commands(server.url, "login", "admin", "pw", "devices")
         self.assertEqual(out, PROMPTS + "  ✓ Авторизован как Оператор\n\n  Приборов нет.\n")
-        self.assertEqual(err, "")
+        self.assertEqual(err, "  ⚠ Токен не сохранён в " + self.settings_path()
+                         + ": Not a directory (os error 20)\n")
         [listing] = server.requests_to("/api/devices")
         self.assertEqual(listing.header("Authorization"), "Bearer new-tok")
+        with open(os.path.join(self.config_home, "tirel-zun")) as f:
+            self.assertEqual(f.read(), "x")
+
+    def test_settings_warning_is_yellow(self):
+        server = self.start_standin(("POST", "/api/auth/login", AUTH))
+        with open(os.path.join(self.config_home, "tirel-zun"), "w") as f:
+            f.write("x")
+        proc = self.run_shell("--server", server.url, input=b"login\nadmin\npw\n",
+                              env=self.env(CLICOLOR_FORCE="1"))
+        err = proc.stderr.decode()
+        self.assertTrue(err.startswith("  \x1b[33m⚠\x1b[0m Токен не сохранён в "), err)
 
     def test_next_run_starts_with_the_saved_token(self):
         server = self.start_standin(("POST", "/api/auth/login", AUTH),

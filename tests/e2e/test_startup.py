@@ -54,14 +54,15 @@ class StartupTest(ShellTestCase):
                 self.assertEqual(proc.returncode, 0)
                 self.assertIn("  Статус: ● Не удалось подключиться\n", proc.stdout.decode())
 
-    def test_not_a_url_is_shown_and_fails_the_probe_and_the_token(self):
-        self.save_settings('{"auth_token": "t", "username": "op"}')
+    def test_not_a_url_is_shown_and_fails_the_probe_but_keeps_the_token(self):
+        saved = '{"auth_token": "t", "username": "op"}'
+        self.save_settings(saved)
         proc = self.run_shell("--server", "not a url")
         out = proc.stdout.decode()
         self.assertIn("  Сервер: not a url\n  Статус: ● Не удалось подключиться\n"
-                      "  ⚠ Сохранённый токен недействителен\n", out)
+                      "  ⚠ Не удалось проверить сохранённый токен: builder error\n\n", out)
         with open(self.settings_path()) as f:
-            self.assertEqual(f.read(), '{\n  "auth_token": null,\n  "username": "op"\n}')
+            self.assertEqual(f.read(), saved)
 
     def test_undecodable_status_ends_with_the_error_chain(self):
         cases = [
@@ -121,6 +122,51 @@ class StartupTest(ShellTestCase):
             self.assertEqual(f.read(), '{\n  "auth_token": null,\n  "username": "op"\n}')
         self.assertEqual(stat.S_IMODE(os.stat(self.settings_path()).st_mode), 0o600)
         self.assertEqual(os.listdir(os.path.dirname(self.settings_path())), ["shell.json"])
+
+    def test_token_survives_a_check_that_did_not_reach_a_verdict(self):
+        # Only a 401 says the token is bad; a server that is down or failing keeps it, and
+        # the token goes with the next request.
+        saved = '{"auth_token": "tok-1", "username": "op"}'
+        cases = [
+            ("closed port", None, "error sending request for url (http://127.0.0.1:{port}"
+             "/api/auth/me)"),
+            ("500", Reply(500, "down"), "HTTP 500 Internal Server Error"),
+            ("503", Reply(503, ""), "HTTP 503 Service Unavailable"),
+            ("403", Reply(403, "no"), "HTTP 403 Forbidden"),
+            ("599", Reply(599, ""), "HTTP 599 <unknown status code>"),
+        ]
+        for name, reply, cause in cases:
+            with self.subTest(name):
+                self.save_settings(saved)
+                if reply is None:
+                    port = closed_port()
+                    url = f"http://127.0.0.1:{port}"
+                    cause = cause.format(port=port)
+                else:
+                    server = self.start_standin(("GET", "/api/status", STATUS),
+                                                ("GET", "/api/auth/me", reply),
+                                                ("GET", "/api/devices", []))
+                    url = server.url
+                proc = self.run_shell("--server", url, input=b"devices\n")
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(self.start_lines(proc)[-2:],
+                                 ["  ⚠ Не удалось проверить сохранённый токен: " + cause, ""])
+                self.assertNotIn("недействителен", proc.stdout.decode())
+                with open(self.settings_path()) as f:
+                    self.assertEqual(f.read(), saved)
+                if reply is not None:
+                    [listing] = server.requests_to("/api/devices")
+                    self.assertEqual(listing.header("Authorization"), "Bearer tok-1")
+
+    def test_token_that_cannot_be_a_header_is_dropped_unsent(self):
+        server = self.start_standin(("GET", "/api/status", STATUS),
+                                    ("GET", "/api/auth/me", {}))
+        self.save_settings('{"auth_token": "a\\nb", "username": "op"}')
+        proc = self.run_shell("--server", server.url)
+        self.assertEqual(self.start_lines(proc)[-2:], ["  ⚠ Сохранённый токен недействителен", ""])
+        self.assertEqual(server.requests_to("/api/auth/me"), [])
+        with open(self.settings_path()) as f:
+            self.assertEqual(f.read(), '{\n  "auth_token": null,\n  "username": "op"\n}')
 
     def test_no_token_means_no_check(self):
         server = self.start_standin(("GET", "/api/status", STATUS))

@@ -77,7 +77,7 @@ TEST_F(Settings, LoadReadsWhatItCanAndNothingElse) {
 }
 
 TEST_F(Settings, SaveCreatesTheDirectoryAndAPrivateFile) {
-  save_shell_config({"tok", "op"});
+  EXPECT_TRUE(save_shell_config({"tok", "op"}));
   EXPECT_EQ(read(), "{\n  \"auth_token\": \"tok\",\n  \"username\": \"op\"\n}");
   struct stat st;
   ASSERT_EQ(stat(path().c_str(), &st), 0);
@@ -99,21 +99,25 @@ TEST_F(Settings, SaveReplacesAWiderFileAndLeavesNoTemporaryBehind) {
   EXPECT_EQ(names, std::vector<std::string>{"shell.json"});
 }
 
-TEST_F(Settings, FailedSaveIsSilentAndKeepsTheFile) {
+TEST_F(Settings, FailedSaveGivesTheCauseAndKeepsTheFile) {
   write("{\"auth_token\":\"keep\"}");
   chmod((root_ + "/tirel-zun").c_str(), 0500);
   if (access((root_ + "/tirel-zun").c_str(), W_OK) == 0) {
     chmod((root_ + "/tirel-zun").c_str(), 0700);
     GTEST_SKIP() << "running with rights that ignore directory permissions";
   }
-  save_shell_config({"new", std::nullopt});
+  auto saved = save_shell_config({"new", std::nullopt});
   chmod((root_ + "/tirel-zun").c_str(), 0700);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message, "Permission denied (os error 13)");
   EXPECT_EQ(read(), "{\"auth_token\":\"keep\"}");
 }
 
-TEST_F(Settings, SaveWhoseDirectoryCannotBeMadeIsSilent) {
+TEST_F(Settings, SaveWhoseDirectoryCannotBeMadeGivesTheCause) {
   std::ofstream(root_ + "/tirel-zun") << "a file where the directory should be";
-  save_shell_config({"x", "y"});
+  auto saved = save_shell_config({"x", "y"});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message, "Not a directory (os error 20)");
   EXPECT_EQ(load_shell_config(), ShellConfig{});
 }
 

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "client/http_error.h"
 #include "client/request_steps.h"
 #include "term/print.h"
 #include "zun/config.h"
@@ -76,19 +77,36 @@ Status probe_server_status(client::ShellSession& session) {
 
 void check_saved_token(client::ShellSession& session, const client::ShellConfig& config) {
   if (!config.auth_token) return;
+  // A token that cannot stand in a header is never sent; it is as good as refused.
+  const bool sendable = client::valid_header_value("Bearer " + *config.auth_token);
   session.token = config.auth_token;
-  if (client::send(client::api_get(session, "/api/auth/me"), client::kReportNothing)) {
-    if (config.username)
-      term::out_line(term::Line() << "  " << term::styled("Пользователь:").dim() << " "
-                                  << term::styled(*config.username).cyan());
-    return;
+  if (sendable) {
+    auto checked = client::send(client::api_get(session, "/api/auth/me"), client::kReportNothing);
+    if (checked) {
+      if (config.username)
+        term::out_line(term::Line() << "  " << term::styled("Пользователь:").dim() << " "
+                                    << term::styled(*config.username).cyan());
+      return;
+    }
+    // Only the server's own "no" ends a saved login: a server that is down, a mistyped
+    // address or a failing server says nothing about the token.
+    const client::RequestFailure& failure = checked.error();
+    if (failure.part != client::FailedPart::kStatus || failure.status != 401) {
+      const std::string cause = failure.part == client::FailedPart::kStatus
+                                    ? "HTTP " + client::status_text(failure.status)
+                                    : failure.error->text();
+      term::out_line(term::Line() << "  " << term::styled("⚠").yellow()
+                                  << " Не удалось проверить сохранённый токен: " << cause);
+      return;
+    }
   }
   session.token.reset();
   term::out_line(term::Line() << "  " << term::styled("⚠").yellow()
                               << " Сохранённый токен недействителен");
   client::ShellConfig fresh = client::load_shell_config();
   fresh.auth_token.reset();
-  client::save_shell_config(fresh);
+  // The next start asks the server again, so a file that cannot be written costs nothing.
+  (void)client::save_shell_config(fresh);
 }
 
 }  // namespace zun::app

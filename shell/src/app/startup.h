@@ -27,9 +27,10 @@ void print_banner();
 // no token.
 Status probe_server_status(client::ShellSession& session);
 
-// Puts the saved token into the session when the server accepts it, and prints the user
-// line; otherwise prints the warning, leaves the session without a token and drops the
-// token from the settings file.
+// Puts the saved token into the session and prints the user line when the server accepts
+// it. A token the server refuses with 401, or one that cannot be sent in a header, is
+// dropped from the session and the settings file with a warning; when the check fails any
+// other way the token stays in both and the warning names the cause.
 void check_saved_token(client::ShellSession& session, const client::ShellConfig& config);
 
 }  // namespace zun::app

@@ -58,15 +58,6 @@ bool valid_header_name(std::string_view name) {
   });
 }
 
-// Visible ASCII, blank, tab and obs-text; control bytes (CR, LF, NUL among them) and DEL
-// would split or cut the header, so such a value is never sent.
-bool valid_header_value(std::string_view value) {
-  return std::all_of(value.begin(), value.end(), [](char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    return c == '\t' || (c >= 0x20 && c != 0x7F);
-  });
-}
-
 HttpError builder_error(std::string cause) {
   return HttpError{kBuilderError, std::nullopt, {std::move(cause)}};
 }
@@ -348,6 +339,15 @@ std::string decode_utf8(std::string_view bytes) {
 }
 
 }  // namespace
+
+// Visible ASCII, blank, tab and obs-text; control bytes (CR, LF, NUL among them) and DEL
+// would split or cut the header, so such a value is never sent.
+bool valid_header_value(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 0x20 && c != 0x7F);
+  });
+}
 
 std::string HttpError::text() const {
   std::string out = kind;

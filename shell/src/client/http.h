@@ -80,6 +80,10 @@ struct TextHead {
   std::size_t left_out = 0;
 };
 
+// Whether `value` can be sent as a header value: visible ASCII, blank, tab and bytes from
+// 0x80 up; a request with any other byte in a header fails with "builder error".
+bool valid_header_value(std::string_view value);
+
 class HttpReply {
  public:
   HttpReply(int status, std::vector<std::pair<std::string, std::string>> headers, BodyBytes body,

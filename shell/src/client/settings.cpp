@@ -77,20 +77,25 @@ ShellConfig load_shell_config() {
   return std::move(*decoded);
 }
 
-void save_shell_config(const ShellConfig& config) {
+Status save_shell_config(const ShellConfig& config) {
   const std::string path = shell_config_path();
   const std::string dir = path.substr(0, path.rfind('/'));
+  // A directory that cannot be made shows as the failure to create the file in it.
   create_directories(dir);
 
   // The temporary file is created private, so the token is never readable by others,
   // and the rename makes the replacement all-or-nothing.
   std::string temp = path + ".tmp-XXXXXX";
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) return;
+  if (fd < 0) return fail(os_error_text(errno));
   const std::string text = shell_config_text(config);
-  bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+  int err = 0;
+  if (::fchmod(fd, 0600) != 0 || !write_all(fd, text) || ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err == 0) return {};
+  ::unlink(temp.c_str());
+  return fail(os_error_text(err));
 }
 
 }  // namespace zun::client

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "zun/error.h"
+
 namespace zun::client {
 
 struct ShellConfig {
@@ -20,8 +22,9 @@ std::string shell_config_path();
 ShellConfig load_shell_config();
 
 // Creates the directory, then replaces the file through a private temporary file renamed
-// over it. Failures are ignored.
-void save_shell_config(const ShellConfig& config);
+// over it. Prints nothing: a failure comes back with the system's text ("Not a directory
+// (os error 20)") for the caller to report or pass over; the old file then stays as it was.
+Status save_shell_config(const ShellConfig& config);
 
 // The indented text written to the file.
 std::string shell_config_text(const ShellConfig& config);

@@ -39,9 +39,13 @@ void run_login(client::ShellSession& session) {
   client::ShellConfig config = client::load_shell_config();
   config.auth_token = auth->token;
   config.username = auth->user.username;
-  client::save_shell_config(config);
+  const Status saved = client::save_shell_config(config);
   term::out_line(term::Line() << "  " << styled("✓").green() << " Авторизован как "
                               << styled(auth->user.username).cyan());
+  // The session holds the token all the same; only the next start will not find it.
+  if (!saved)
+    term::err_line(term::Line() << "  " << styled("⚠").yellow() << " Токен не сохранён в "
+                                << client::shell_config_path() << ": " << saved.error().message);
   term::out_line();
 }
 
