@@ -22,8 +22,8 @@ struct Row {
 inline auto json_record(std::type_identity<Row>) {
   namespace j = zun::json;
   return j::record<Row>(
-      "struct Row", "struct Row with 8 elements", j::required("id", &Row::id),
-      j::required("name", &Row::name), j::required("device_type", &Row::device_type),
+      "struct Row", j::required("id", &Row::id), j::required("name", &Row::name),
+      j::required("device_type", &Row::device_type),
       j::optional("serial_number", &Row::serial_number),
       j::required("modbus_address", &Row::modbus_address), j::required("enabled", &Row::enabled),
       j::required("created_at", &Row::created_at), j::defaulted("metadata", &Row::metadata));

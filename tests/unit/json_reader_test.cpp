@@ -32,7 +32,7 @@ struct Sample {
 };
 inline auto json_record(std::type_identity<Sample>) {
   return record<Sample>(
-      "struct Sample", "struct Sample with 5 elements", required("name", &Sample::name),
+      "struct Sample", required("name", &Sample::name),
       optional("display_name", &Sample::display_name), defaulted("tags", &Sample::tags),
       defaulted("priority", &Sample::priority, 5), optional("ratio", &Sample::ratio));
 }
@@ -43,9 +43,8 @@ struct Outer {
   Object meta;
 };
 inline auto json_record(std::type_identity<Outer>) {
-  return record<Outer>("struct Outer", "struct Outer with 3 elements",
-                       required("inner", &Outer::inner), defaulted("list", &Outer::list),
-                       defaulted("meta", &Outer::meta));
+  return record<Outer>("struct Outer", required("inner", &Outer::inner),
+                       defaulted("list", &Outer::list), defaulted("meta", &Outer::meta));
 }
 
 namespace {

@@ -17,7 +17,7 @@ struct Body {
   Object metadata;
 };
 inline auto json_record(std::type_identity<Body>) {
-  return record<Body>("struct Body", "struct Body with 5 elements", required("name", &Body::name),
+  return record<Body>("struct Body", required("name", &Body::name),
                       optional("display_name", &Body::display_name),
                       required("ports", &Body::ports), optional("ratio", &Body::ratio),
                       defaulted("metadata", &Body::metadata).omit_if(is_empty<Object>));

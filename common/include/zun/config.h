@@ -65,13 +65,13 @@ struct ServerConfig {
 // Every key of these records is defaulted, so no array form is ever too short.
 inline auto json_record(std::type_identity<MongoConfig>) {
   using M = MongoConfig;
-  return json::record<M>("struct MongoConfig", "", json::defaulted("uri", &M::uri, M{}.uri),
+  return json::record<M>("struct MongoConfig", json::defaulted("uri", &M::uri, M{}.uri),
                          json::defaulted("database", &M::database, M{}.database));
 }
 
 inline auto json_record(std::type_identity<ApiConfig>) {
   using A = ApiConfig;
-  return json::record<A>("struct ApiConfig", "", json::defaulted("host", &A::host, A{}.host),
+  return json::record<A>("struct ApiConfig", json::defaulted("host", &A::host, A{}.host),
                          json::defaulted("port", &A::port, A{}.port));
 }
 
@@ -79,7 +79,7 @@ inline auto json_record(std::type_identity<PollConfig>) {
   using P = PollConfig;
   const P d{};
   return json::record<P>(
-      "struct PollConfig", "", json::defaulted("read_retries", &P::read_retries, d.read_retries),
+      "struct PollConfig", json::defaulted("read_retries", &P::read_retries, d.read_retries),
       json::defaulted("connect_retries", &P::connect_retries, d.connect_retries),
       json::defaulted("connect_timeout_ms", &P::connect_timeout_ms, d.connect_timeout_ms),
       json::defaulted("response_timeout_ms", &P::response_timeout_ms, d.response_timeout_ms),
@@ -95,7 +95,7 @@ inline auto json_record(std::type_identity<TirelDriverConfig>) {
   using T = TirelDriverConfig;
   const T d{};
   return json::record<T>(
-      "struct TirelDriverConfig", "", json::defaulted("connection", &T::connection, d.connection),
+      "struct TirelDriverConfig", json::defaulted("connection", &T::connection, d.connection),
       json::defaulted("enabled", &T::enabled, d.enabled),
       json::defaulted("reconnect_interval_secs", &T::reconnect_interval_secs,
                       d.reconnect_interval_secs),
@@ -116,7 +116,7 @@ struct DriverSwitchesCodec {
 inline auto json_record(std::type_identity<ServerConfig>) {
   using S = ServerConfig;
   return json::record<S>(
-      "struct ServerConfig", "", json::defaulted("mongodb", &S::mongodb),
+      "struct ServerConfig", json::defaulted("mongodb", &S::mongodb),
       json::defaulted("api", &S::api), json::defaulted("jwt_secret", &S::jwt_secret),
       json::defaulted("poll", &S::poll), json::defaulted("tirel_driver", &S::tirel_driver),
       json::defaulted<DriverSwitchesCodec>("driver_enabled", &S::driver_enabled));

@@ -132,9 +132,10 @@ std::size_t estimated_list_length(std::size_t count, std::size_t text_used, std:
   return count + std::min(more, text_left / element_size);
 }
 
-std::string invalid_length(std::size_t index, std::string_view length_text) {
+std::string invalid_length(std::size_t index, std::string_view name, std::size_t count) {
   std::string msg = "invalid length " + std::to_string(index) + ", expected ";
-  msg += length_text;
+  msg += name;
+  msg += " with " + std::to_string(count) + (count == 1 ? " element" : " elements");
   return msg;
 }
 

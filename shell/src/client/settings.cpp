@@ -16,7 +16,7 @@ namespace zun::client {
 // Both keys default to absent, so an empty object or array is an empty record, while a
 // third element, a repeated key or trailing text still fail.
 inline auto json_record(std::type_identity<ShellConfig>) {
-  return json::record<ShellConfig>("struct ShellConfig", "",
+  return json::record<ShellConfig>("struct ShellConfig",
                                    json::defaulted("auth_token", &ShellConfig::auth_token),
                                    json::defaulted("username", &ShellConfig::username));
 }

@@ -2,18 +2,18 @@
 //
 // How to declare a record. Next to the struct (in the struct's own namespace, so that
 // argument-dependent lookup finds it) define `json_record(std::type_identity<T>)`
-// returning `json::record<T>(name text, length text, fields...)`. Each field is
-// `json::required`, `json::optional` (the member is a std::optional; null or a missing
-// key give none) or `json::defaulted` (a missing key or a short array gives the
-// default: the value-initialised member, or the value given as third argument). The
-// field order is the declaration order: the order written, the order of the array
-// form, and the order in which a missing field is looked for. The length text is
-// "struct T with N elements" ("element" for one), or "" when every field is defaulted.
+// returning `json::record<T>(name text, fields...)`. Each field is `json::required`,
+// `json::optional` (the member is a std::optional; null or a missing key give none) or
+// `json::defaulted` (a missing key or a short array gives the default: the
+// value-initialised member, or the value given as third argument). The field order is
+// the declaration order: the order written, the order of the array form, and the order
+// in which a missing field is looked for. The name text is what a value of another kind
+// is said to lack ("expected struct T"); an array form that ends too early is said to
+// lack the name text with the count of fields ("expected struct T with 3 elements").
 //
 //   struct Status { std::string version; uint64_t uptime = 0; std::vector<std::string> tags; };
 //   inline auto json_record(std::type_identity<Status>) {
-//     return json::record<Status>("struct Status", "struct Status with 3 elements",
-//                                 json::required("version", &Status::version),
+//     return json::record<Status>("struct Status", json::required("version", &Status::version),
 //                                 json::required("uptime", &Status::uptime),
 //                                 json::defaulted("tags", &Status::tags));
 //   }
@@ -353,17 +353,16 @@ Field<R, M, std::conditional_t<std::is_void_v<C>, Codec<M>, C>> defaulted(
 template <class R, class... F>
 struct RecordDecl {
   std::string_view name;
-  std::string_view length;
   std::tuple<F...> fields;
   std::array<std::string_view, sizeof...(F)> keys;
 };
 
 template <class R, class... F>
-RecordDecl<R, F...> record(std::string_view name, std::string_view length, F... fields) {
+RecordDecl<R, F...> record(std::string_view name, F... fields) {
   static_assert((std::is_same_v<typename F::Record, R> && ...), "fields of another record");
   static_assert(sizeof...(F) <= 64, "a record holds at most 64 fields");
   std::array<std::string_view, sizeof...(F)> keys{fields.key...};
-  return {name, length, std::tuple<F...>(std::move(fields)...), keys};
+  return {name, std::tuple<F...>(std::move(fields)...), keys};
 }
 
 template <class R>
@@ -371,7 +370,8 @@ concept DeclaredRecord = requires {
   json_record(std::type_identity<R>{});
 };
 
-std::string invalid_length(std::size_t index, std::string_view length_text);
+// "invalid length <index>, expected <name> with <count> elements" ("element" for one).
+std::string invalid_length(std::size_t index, std::string_view name, std::size_t count);
 
 template <class R>
 struct RecordCodec {
@@ -503,7 +503,7 @@ struct RecordCodec {
         out.*(f.member) = f.fallback;
         return true;
       }
-      return r.fail_unplaced(invalid_length(I, s.length));
+      return r.fail_unplaced(invalid_length(I, s.name, N));
     };
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       return (step(std::integral_constant<std::size_t, I>{}) && ...);

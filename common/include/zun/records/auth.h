@@ -92,42 +92,42 @@ constexpr std::optional<RoleField> match_role_field(std::string_view key) {
 inline auto json_record(std::type_identity<UserInfo>) {
   using U = UserInfo;
   return json::record<U>(
-      "struct UserInfo", "struct UserInfo with 7 elements", json::required("id", &U::id),
-      json::required("username", &U::username), json::optional("display_name", &U::display_name),
+      "struct UserInfo", json::required("id", &U::id), json::required("username", &U::username),
+      json::optional("display_name", &U::display_name),
       json::required("created_at", &U::created_at), json::defaulted("role_id", &U::role_id),
       json::defaulted("role_name", &U::role_name), json::defaulted("permissions", &U::permissions));
 }
 
 inline auto json_record(std::type_identity<AuthResponse>) {
   using A = AuthResponse;
-  return json::record<A>("struct AuthResponse", "struct AuthResponse with 3 elements",
-                         json::required("token", &A::token), json::required("user", &A::user),
+  return json::record<A>("struct AuthResponse", json::required("token", &A::token),
+                         json::required("user", &A::user),
                          json::required("expires_at", &A::expires_at));
 }
 
 inline auto json_record(std::type_identity<UserSummary>) {
   using U = UserSummary;
   return json::record<U>(
-      "struct UserSummary", "struct UserSummary with 7 elements", json::required("id", &U::id),
-      json::required("username", &U::username), json::optional("display_name", &U::display_name),
+      "struct UserSummary", json::required("id", &U::id), json::required("username", &U::username),
+      json::optional("display_name", &U::display_name),
       json::required("created_at", &U::created_at), json::required("updated_at", &U::updated_at),
       json::optional("role_id", &U::role_id), json::optional("role_name", &U::role_name));
 }
 
 inline auto json_record(std::type_identity<UserListResponse>) {
   using L = UserListResponse;
-  return json::record<L>("struct UserListResponse", "struct UserListResponse with 2 elements",
-                         json::required("users", &L::users), json::required("total", &L::total));
+  return json::record<L>("struct UserListResponse", json::required("users", &L::users),
+                         json::required("total", &L::total));
 }
 
 inline auto json_record(std::type_identity<Role>) {
   using R = Role;
   const auto& k = kRoleKeys;
   return json::record<R>(
-      "struct Role", "struct Role with 7 elements", json::required(k[0], &R::id),
-      json::required(k[1], &R::name), json::defaulted(k[2], &R::description),
-      json::defaulted(k[3], &R::permissions), json::defaulted(k[4], &R::is_system, false),
-      json::required(k[5], &R::created_at), json::required(k[6], &R::updated_at));
+      "struct Role", json::required(k[0], &R::id), json::required(k[1], &R::name),
+      json::defaulted(k[2], &R::description), json::defaulted(k[3], &R::permissions),
+      json::defaulted(k[4], &R::is_system, false), json::required(k[5], &R::created_at),
+      json::required(k[6], &R::updated_at));
 }
 
 // Whole reply bodies (the whole-body rule applies).

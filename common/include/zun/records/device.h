@@ -80,15 +80,13 @@ using ConnectionMode = std::variant<ClientConnection, ServerConnection>;
 
 inline auto json_record(std::type_identity<ClientConnection>) {
   using C = ClientConnection;
-  return json::record<C>("struct variant ConnectionMode::Client",
-                         "struct variant ConnectionMode::Client with 2 elements",
-                         json::required("host", &C::host), json::required("port", &C::port));
+  return json::record<C>("struct variant ConnectionMode::Client", json::required("host", &C::host),
+                         json::required("port", &C::port));
 }
 
 inline auto json_record(std::type_identity<ServerConnection>) {
   return json::record<ServerConnection>(
       "struct variant ConnectionMode::Server",
-      "struct variant ConnectionMode::Server with 1 element",
       json::required("listen_port", &ServerConnection::listen_port));
 }
 
@@ -146,8 +144,8 @@ struct Facility {
 inline auto json_record(std::type_identity<Device>) {
   using D = Device;
   return json::record<D>(
-      "struct Device", "struct Device with 12 elements", json::required("id", &D::id),
-      json::required("name", &D::name), json::required("device_type", &D::device_type),
+      "struct Device", json::required("id", &D::id), json::required("name", &D::name),
+      json::required("device_type", &D::device_type),
       json::required("resource_type", &D::resource_type),
       json::required("connection", &D::connection),
       json::required("modbus_address", &D::modbus_address),
@@ -160,10 +158,10 @@ inline auto json_record(std::type_identity<Device>) {
 inline auto json_record(std::type_identity<Facility>) {
   using F = Facility;
   return json::record<F>(
-      "struct Facility", "struct Facility with 10 elements", json::required("id", &F::id),
-      json::required("name", &F::name), json::required("city", &F::city),
-      json::required("address", &F::address), json::optional("lat", &F::lat),
-      json::optional("lng", &F::lng), json::required("linked_device_ids", &F::linked_device_ids),
+      "struct Facility", json::required("id", &F::id), json::required("name", &F::name),
+      json::required("city", &F::city), json::required("address", &F::address),
+      json::optional("lat", &F::lat), json::optional("lng", &F::lng),
+      json::required("linked_device_ids", &F::linked_device_ids),
       json::required("enabled", &F::enabled), json::required("created_at", &F::created_at),
       json::required("updated_at", &F::updated_at));
 }

@@ -48,21 +48,19 @@ struct PermissionsResponse {
 
 inline auto json_record(std::type_identity<PermissionInfo>) {
   using P = PermissionInfo;
-  return json::record<P>("struct PermissionInfo", "struct PermissionInfo with 3 elements",
-                         json::required("key", &P::key), json::required("category", &P::category),
+  return json::record<P>("struct PermissionInfo", json::required("key", &P::key),
+                         json::required("category", &P::category),
                          json::required("description", &P::description));
 }
 
 inline auto json_record(std::type_identity<PermissionGroup>) {
   using G = PermissionGroup;
-  return json::record<G>("struct PermissionGroup", "struct PermissionGroup with 2 elements",
-                         json::required("category", &G::category),
+  return json::record<G>("struct PermissionGroup", json::required("category", &G::category),
                          json::required("permissions", &G::permissions));
 }
 
 inline auto json_record(std::type_identity<PermissionsResponse>) {
   return json::record<PermissionsResponse>("struct PermissionsResponse",
-                                           "struct PermissionsResponse with 1 element",
                                            json::required("groups", &PermissionsResponse::groups));
 }
 

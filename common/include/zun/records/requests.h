@@ -52,30 +52,30 @@ struct SetRoleRequest {
   std::optional<std::string> role_id;
 };
 
-// Only written, so neither name text is ever shown.
+// Only written, so the name text is never shown.
 inline auto json_record(std::type_identity<LoginRequest>) {
   using L = LoginRequest;
-  return json::record<L>("struct LoginRequest", "", json::required("username", &L::username),
+  return json::record<L>("struct LoginRequest", json::required("username", &L::username),
                          json::required("password", &L::password));
 }
 
 inline auto json_record(std::type_identity<CreateRoleRequest>) {
   using C = CreateRoleRequest;
-  return json::record<C>("struct CreateRoleRequest", "", json::required("name", &C::name),
+  return json::record<C>("struct CreateRoleRequest", json::required("name", &C::name),
                          json::optional("description", &C::description),
                          json::required("permissions", &C::permissions));
 }
 
 inline auto json_record(std::type_identity<UpdateRoleRequest>) {
   using U = UpdateRoleRequest;
-  return json::record<U>("struct UpdateRoleRequest", "", json::optional("name", &U::name),
+  return json::record<U>("struct UpdateRoleRequest", json::optional("name", &U::name),
                          json::optional("description", &U::description),
                          json::optional("permissions", &U::permissions));
 }
 
 inline auto json_record(std::type_identity<CreateUserRequest>) {
   using C = CreateUserRequest;
-  return json::record<C>("struct CreateUserRequest", "", json::required("username", &C::username),
+  return json::record<C>("struct CreateUserRequest", json::required("username", &C::username),
                          json::required("password", &C::password),
                          json::optional("display_name", &C::display_name),
                          json::optional("role_id", &C::role_id));
@@ -83,13 +83,13 @@ inline auto json_record(std::type_identity<CreateUserRequest>) {
 
 inline auto json_record(std::type_identity<UpdateUserRequest>) {
   using U = UpdateUserRequest;
-  return json::record<U>("struct UpdateUserRequest", "",
+  return json::record<U>("struct UpdateUserRequest",
                          json::optional("display_name", &U::display_name),
                          json::optional("password", &U::password));
 }
 
 inline auto json_record(std::type_identity<SetRoleRequest>) {
-  return json::record<SetRoleRequest>("struct SetRoleRequest", "",
+  return json::record<SetRoleRequest>("struct SetRoleRequest",
                                       json::optional("role_id", &SetRoleRequest::role_id));
 }
 

@@ -143,8 +143,8 @@ struct EventLog {
 inline auto json_record(std::type_identity<PollSchedule>) {
   using S = PollSchedule;
   return json::record<S>(
-      "struct PollSchedule", "struct PollSchedule with 20 elements", json::required("id", &S::id),
-      json::defaulted("name", &S::name), json::required("device_ids", &S::device_ids),
+      "struct PollSchedule", json::required("id", &S::id), json::defaulted("name", &S::name),
+      json::required("device_ids", &S::device_ids),
       json::required("interval_secs", &S::interval_secs),
       json::optional("cron_expr", &S::cron_expr), json::defaulted("time_of_day", &S::time_of_day),
       json::defaulted("days_of_week", &S::days_of_week),
@@ -164,11 +164,11 @@ inline auto json_record(std::type_identity<PollSchedule>) {
 inline auto json_record(std::type_identity<EventLog>) {
   using E = EventLog;
   return json::record<E>(
-      "struct EventLog", "struct EventLog with 9 elements", json::required("id", &E::id),
-      json::required("user_id", &E::user_id), json::required("username", &E::username),
-      json::required("action", &E::action), json::required("entity_type", &E::entity_type),
-      json::required("entity_id", &E::entity_id), json::optional("entity_name", &E::entity_name),
-      json::defaulted("details", &E::details), json::required("timestamp", &E::timestamp));
+      "struct EventLog", json::required("id", &E::id), json::required("user_id", &E::user_id),
+      json::required("username", &E::username), json::required("action", &E::action),
+      json::required("entity_type", &E::entity_type), json::required("entity_id", &E::entity_id),
+      json::optional("entity_name", &E::entity_name), json::defaulted("details", &E::details),
+      json::required("timestamp", &E::timestamp));
 }
 
 // Whole texts (the whole-body rule applies).

@@ -37,8 +37,7 @@ struct XlsImportResponse {
 
 inline auto json_record(std::type_identity<ServerStatus>) {
   using S = ServerStatus;
-  return json::record<S>("struct ServerStatus", "struct ServerStatus with 5 elements",
-                         json::required("version", &S::version),
+  return json::record<S>("struct ServerStatus", json::required("version", &S::version),
                          json::required("uptime_secs", &S::uptime_secs),
                          json::required<json::Usize>("active_connections", &S::active_connections),
                          json::required<json::Usize>("devices_total", &S::devices_total),
@@ -46,14 +45,13 @@ inline auto json_record(std::type_identity<ServerStatus>) {
 }
 
 inline auto json_record(std::type_identity<ImportResult>) {
-  return json::record<ImportResult>("struct ImportResult", "struct ImportResult with 1 element",
+  return json::record<ImportResult>("struct ImportResult",
                                     json::required("imported", &ImportResult::imported));
 }
 
 inline auto json_record(std::type_identity<XlsImportResponse>) {
   using X = XlsImportResponse;
-  return json::record<X>("struct XlsImportResponse", "struct XlsImportResponse with 3 elements",
-                         json::required("imported", &X::imported),
+  return json::record<X>("struct XlsImportResponse", json::required("imported", &X::imported),
                          json::required("skipped", &X::skipped),
                          json::required("errors", &X::errors));
 }
