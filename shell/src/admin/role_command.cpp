@@ -13,6 +13,7 @@
 #include "client/rest_paths.h"
 #include "term/input.h"
 #include "term/menu.h"
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/records/auth.h"
@@ -60,14 +61,6 @@ Line& append_styled(Line& line, term::Styled piece) {
   return line;
 }
 
-void print_usage_line(std::string_view usage) {
-  term::err_line(Line() << "  " << styled(usage).red());
-}
-
-void print_refusal(std::string_view text) {
-  term::err_line(Line() << "  " << styled(text).red());
-}
-
 void list_roles(client::ShellSession& session) {
   auto roles = client::fetch(client::api_get(session, "/api/roles"), client::kReportEveryFailure,
                              records::decode_role_list);
@@ -88,7 +81,7 @@ void list_roles(client::ShellSession& session) {
 }
 
 void show_role(client::ShellSession& session, Words args) {
-  if (args.empty()) return print_usage_line("Использование: role show <name>");
+  if (args.empty()) return term::print_refusal("Использование: role show <name>");
   const std::optional<records::Role> role = client::find_role_by_name(session, args[0]);
   if (!role) return;
 
@@ -114,9 +107,9 @@ void show_role(client::ShellSession& session, Words args) {
 }
 
 void print_role_saved(std::string_view verb, const records::Role& role) {
-  term::out_line(Line() << "  " << styled("✓").green() << " " << verb << " "
-                        << styled(role.name).cyan() << " ("
-                        << std::to_string(role.permissions.size()) << " permissions)");
+  term::out_line(term::success_line()
+                 << verb << " " << styled(role.name).cyan() << " ("
+                 << std::to_string(role.permissions.size()) << " permissions)");
 }
 
 void create_role(client::ShellSession& session, Words args) {
@@ -147,10 +140,10 @@ void create_role(client::ShellSession& session, Words args) {
 }
 
 void edit_role(client::ShellSession& session, Words args) {
-  if (args.empty()) return print_usage_line("Использование: role edit <name>");
+  if (args.empty()) return term::print_refusal("Использование: role edit <name>");
   const std::optional<records::Role> found = client::find_role_by_name(session, args[0]);
   if (!found) return;
-  if (found->is_system) return print_refusal("Системную роль нельзя редактировать");
+  if (found->is_system) return term::print_refusal("Системную роль нельзя редактировать");
   auto permissions = pick_permissions(session, found->permissions);
   if (!permissions) return;
 
@@ -165,11 +158,11 @@ void edit_role(client::ShellSession& session, Words args) {
 }
 
 void delete_role(client::ShellSession& session, Words args) {
-  if (args.empty()) return print_usage_line("Использование: role delete <name>");
+  if (args.empty()) return term::print_refusal("Использование: role delete <name>");
   const std::string_view name = args[0];
   const std::optional<records::Role> found = client::find_role_by_name(session, name);
   if (!found) return;
-  if (found->is_system) return print_refusal("Системную роль нельзя удалить");
+  if (found->is_system) return term::print_refusal("Системную роль нельзя удалить");
 
   std::string prompt = "Удалить роль ";
   prompt += name;
@@ -180,7 +173,7 @@ void delete_role(client::ShellSession& session, Words args) {
   if (!client::send(client::api_delete(session, client::rest::role_path(found->id)),
                     client::kReportEveryFailure))
     return;
-  term::out_line(Line() << "  " << styled("✓").green() << " Удалена роль " << styled(name).cyan());
+  term::out_line(term::success_line() << "Удалена роль " << styled(name).cyan());
 }
 
 }  // namespace

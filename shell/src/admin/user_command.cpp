@@ -9,6 +9,7 @@
 #include "client/rest_paths.h"
 #include "term/input.h"
 #include "term/menu.h"
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/records/auth.h"
@@ -22,10 +23,6 @@ using term::styled;
 using Words = std::span<const std::string_view>;
 
 constexpr std::string_view kDash = "—";
-
-void print_usage_line(std::string_view usage) {
-  term::err_line(Line() << "  " << styled(usage).red());
-}
 
 term::HiddenInput password_input(std::string prompt) {
   return {.prompt = std::move(prompt),
@@ -75,13 +72,12 @@ void create_user(client::ShellSession& session) {
                         .json_body(client::encoded(records::encode_create_user_request, body)),
                     client::kReportEveryFailure, records::decode_user_summary);
   if (!user) return;
-  term::out_line(Line() << "  " << styled("✓").green() << " Создан "
-                        << styled(user->username).cyan() << " (id=" << styled(user->id).dim()
-                        << ")");
+  term::out_line(term::success_line() << "Создан " << styled(user->username).cyan()
+                                      << " (id=" << styled(user->id).dim() << ")");
 }
 
 void delete_user(client::ShellSession& session, Words args) {
-  if (args.empty()) return print_usage_line("Использование: user delete <username>");
+  if (args.empty()) return term::print_refusal("Использование: user delete <username>");
   const std::string_view username = args[0];
   const std::optional<records::UserSummary> user = client::find_user_by_username(session, username);
   if (!user) return;
@@ -97,12 +93,12 @@ void delete_user(client::ShellSession& session, Words args) {
   if (!client::send(client::api_delete(session, client::rest::user_path(user->id)),
                     client::kReportEveryFailure))
     return;
-  term::out_line(Line() << "  " << styled("✓").green() << " Удалён " << styled(username).cyan());
+  term::out_line(term::success_line() << "Удалён " << styled(username).cyan());
 }
 
 void set_user_role(client::ShellSession& session, Words args) {
   if (args.size() < 2)
-    return print_usage_line("Использование: user set-role <username> <role|--clear>");
+    return term::print_refusal("Использование: user set-role <username> <role|--clear>");
   const std::optional<records::UserSummary> user = client::find_user_by_username(session, args[0]);
   if (!user) return;
   const std::string_view role_word = args[1];
@@ -119,13 +115,13 @@ void set_user_role(client::ShellSession& session, Words args) {
                         .json_body(client::encoded(records::encode_set_role_request, body)),
                     client::kReportEveryFailure, records::decode_user_summary);
   if (!updated) return;
-  term::out_line(Line() << "  " << styled("✓").green() << " " << styled(updated->username).cyan()
-                        << " → роль: "
-                        << styled(updated->role_name.value_or(std::string(kDash))).magenta());
+  term::out_line(term::success_line()
+                 << styled(updated->username).cyan() << " → роль: "
+                 << styled(updated->role_name.value_or(std::string(kDash))).magenta());
 }
 
 void reset_user_password(client::ShellSession& session, Words args) {
-  if (args.empty()) return print_usage_line("Использование: user reset-password <username>");
+  if (args.empty()) return term::print_refusal("Использование: user reset-password <username>");
   const std::string_view username = args[0];
   const std::optional<records::UserSummary> user = client::find_user_by_username(session, username);
   if (!user) return;
@@ -137,8 +133,7 @@ void reset_user_password(client::ShellSession& session, Words args) {
                         .json_body(client::encoded(records::encode_update_user_request, body)),
                     client::kReportEveryFailure))
     return;
-  term::out_line(Line() << "  " << styled("✓").green() << " Пароль для " << styled(username).cyan()
-                        << " обновлён");
+  term::out_line(term::success_line() << "Пароль для " << styled(username).cyan() << " обновлён");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "batch/json_import.h"
 #include "batch/spreadsheet.h"
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 
@@ -25,9 +26,9 @@ std::optional<int> run_batch_mode(const app::Cli& cli, client::ShellSession& ses
   }
 
   if (!session.token) {
-    term::err_line(term::Line() << "  " << term::styled("Ошибка:").red() << " Токен не найден. "
-                                << "Сначала выполните " << term::styled("login").yellow()
-                                << " в интерактивном режиме");
+    term::err_line(term::failure_line() << "Токен не найден. "
+                                        << "Сначала выполните " << term::styled("login").yellow()
+                                        << " в интерактивном режиме");
     return 1;
   }
   term::out_line();

@@ -2,6 +2,7 @@
 
 #include "client/http_error.h"
 #include "client/request_steps.h"
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "zun/config.h"
 #include "zun/records/status.h"
@@ -95,14 +96,12 @@ void check_saved_token(client::ShellSession& session, const client::ShellConfig&
       const std::string cause = failure.part == client::FailedPart::kStatus
                                     ? "HTTP " + client::status_text(failure.status)
                                     : failure.error->text();
-      term::out_line(term::Line() << "  " << term::styled("⚠").yellow()
-                                  << " Не удалось проверить сохранённый токен: " << cause);
+      term::out_line(term::warning_line() << "Не удалось проверить сохранённый токен: " << cause);
       return;
     }
   }
   session.token.reset();
-  term::out_line(term::Line() << "  " << term::styled("⚠").yellow()
-                              << " Сохранённый токен недействителен");
+  term::out_line(term::warning_line() << "Сохранённый токен недействителен");
   client::ShellConfig fresh = client::load_shell_config();
   fresh.auth_token.reset();
   // The next start asks the server again, so a file that cannot be written costs nothing.

@@ -7,6 +7,7 @@
 
 #include "batch/convert.h"
 #include "client/request_steps.h"
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/records/device.h"
@@ -106,19 +107,17 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
     term::err_line("  Ошибка парсинга JSON: " + error->display());
     return std::unexpected(ModeFailed{});
   }
-  term::out_line(term::Line() << "  " << term::styled("✓").green() << " Прочитано "
-                              << term::styled(std::to_string(count)).cyan() << " записей из "
-                              << path);
+  term::out_line(term::success_line() << "Прочитано " << term::styled(std::to_string(count)).cyan()
+                                      << " записей из " << path);
   if (skipped != 0) {
-    term::out_line(term::Line() << "  " << term::styled("⚠").yellow() << " Пропущено "
-                                << std::to_string(skipped) << " записей:");
+    term::out_line(term::warning_line() << "Пропущено " << std::to_string(skipped) << " записей:");
     for (const Skipped& entry : shown)
       term::out_line("    #" + std::to_string(entry.position) + ": " + std::string(entry.reason));
     if (skipped > kListedEntries) print_remainder_line(skipped - kListedEntries);
   }
   std::size_t total = count - skipped;
   if (total == 0) {
-    print_error(kind.nothing_to_import);
+    term::print_failure(term::kErrorLabel, kind.nothing_to_import);
     return std::unexpected(ModeFailed{});
   }
 
@@ -138,9 +137,9 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
   if (!finished) return std::unexpected(ModeFailed{});
 
   term::out_line();
-  term::out_line(term::Line() << "  " << term::styled("✓").green() << " Импорт завершён: "
-                              << term::styled(std::to_string(imported)).cyan() << "/"
-                              << term::styled(std::to_string(total)).cyan());
+  term::out_line(term::success_line()
+                 << "Импорт завершён: " << term::styled(std::to_string(imported)).cyan() << "/"
+                 << term::styled(std::to_string(total)).cyan());
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "client/request_steps.h"
+#include "term/message_lines.h"
 
 namespace zun::batch {
 
@@ -19,12 +20,9 @@ using ModeResult = std::expected<void, ModeFailed>;
 // How an upload's failure is reported: "  Ошибка: <error>" for a lost request, the
 // failed-reply line for a refused one, and the token line for a refused token.
 inline constexpr client::FailureForms kUploadFailureForms{
-    .transport = "Ошибка:",
+    .transport = term::kErrorLabel,
     .status = client::StatusForm::kCodeAndBody,
     .unauthorized = client::UnauthorizedForm::kTokenRefused};
-
-// "  Ошибка: <text>" on standard error, the prefix red.
-void print_error(std::string_view text);
 
 // At most 10 entries of a list, each printed by `line(i)`, then "    ... и ещё <n>".
 template <class F>

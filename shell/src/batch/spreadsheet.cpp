@@ -2,6 +2,7 @@
 
 #include "batch/multipart.h"
 #include "client/request_steps.h"
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/records/status.h"
@@ -15,8 +16,9 @@ ModeResult upload_device_spreadsheet(client::ShellSession& session, const std::s
     term::err_line("  Не удалось прочитать " + path + ": " + content.error());
     return std::unexpected(ModeFailed{});
   }
-  term::out_line(term::Line() << "  " << term::styled("✓").green() << " Файл " << path << " ("
-                              << term::styled(std::to_string(content->size())).cyan() << " байт)");
+  term::out_line(term::success_line()
+                 << "Файл " << path << " (" << term::styled(std::to_string(content->size())).cyan()
+                 << " байт)");
 
   std::string boundary = make_boundary(*content);
   std::string body = build_multipart_body(boundary, multipart_file_name(path), *content);
@@ -32,15 +34,15 @@ ModeResult upload_device_spreadsheet(client::ShellSession& session, const std::s
   if (!summary) return std::unexpected(ModeFailed{});
 
   term::out_line();
-  term::out_line(term::Line() << "  " << term::styled("✓").green() << " Импорт завершён: "
-                              << term::styled(std::to_string(summary->imported)).cyan()
-                              << " приборов импортировано");
+  term::out_line(term::success_line()
+                 << "Импорт завершён: " << term::styled(std::to_string(summary->imported)).cyan()
+                 << " приборов импортировано");
   if (summary->skipped != 0)
-    term::out_line(term::Line() << "  " << term::styled("⚠").yellow() << " Пропущено: "
-                                << term::styled(std::to_string(summary->skipped)).yellow()
-                                << " записей");
+    term::out_line(term::warning_line()
+                   << "Пропущено: " << term::styled(std::to_string(summary->skipped)).yellow()
+                   << " записей");
   if (!summary->errors.empty()) {
-    term::out_line(term::Line() << "  " << term::styled("⚠").yellow() << " Ошибки:");
+    term::out_line(term::warning_line() << "Ошибки:");
     print_capped_list(summary->errors.size(), [&](std::size_t i) {
       term::out_line(term::Line() << "    " << term::styled(std::to_string(i + 1)).dim() << ": "
                                   << summary->errors[i]);

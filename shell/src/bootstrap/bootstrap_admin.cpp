@@ -8,6 +8,7 @@
 #include "bootstrap/password.h"
 #include "bootstrap/stored_docs.h"
 #include "term/input.h"
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/config.h"
@@ -29,15 +30,6 @@ constexpr std::string_view kAdminRoleName = "admin";
 constexpr std::string_view kAdminRoleDescription =
     "Системная роль администратора. Все права. Не редактируется.";
 constexpr unicode::CharCount kMinPasswordChars{6};
-
-// "  <red prefix> <error>" on standard error.
-void error_line(std::string_view prefix, std::string_view error) {
-  term::err_line(Line() << "  " << styled(prefix).red() << " " << error);
-}
-
-void warning_line(std::string_view text) {
-  term::err_line(Line() << "  " << styled("⚠").yellow() << " " << text);
-}
 
 // The stamp as the documents built here carry it: the RFC 3339 text of the role writer
 // with the numeric offset in place of "Z".
@@ -85,13 +77,13 @@ std::optional<Role> find_or_create_admin_role(MongoCollection& roles, Instant st
   BSON_APPEND_BOOL(filter.get(), "is_system", true);
   auto found = roles.find_one(*filter.get());
   if (!found) {
-    error_line("Ошибка чтения roles:", found.error().message);
+    term::print_failure("Ошибка чтения roles:", found.error().message);
     return std::nullopt;
   }
   if (*found) {
     auto stored = decode_role_bson((*found)->bytes());
     if (!stored) {
-      error_line("Ошибка чтения roles:", stored.error().message);
+      term::print_failure("Ошибка чтения roles:", stored.error().message);
       return std::nullopt;
     }
     term::out_line(Line() << "  " << styled("•").green() << " Роль 'admin' уже существует ("
@@ -110,10 +102,10 @@ std::optional<Role> find_or_create_admin_role(MongoCollection& roles, Instant st
   BsonDoc doc;
   encode_role_bson(role, *doc.get());
   if (auto inserted = roles.insert_one(*doc.get()); !inserted) {
-    error_line("Не удалось создать роль admin:", inserted.error().message);
+    term::print_failure("Не удалось создать роль admin:", inserted.error().message);
     return std::nullopt;
   }
-  term::out_line(Line() << "  " << styled("✓").green() << " Создана системная роль 'admin'");
+  term::out_line(term::success_line() << "Создана системная роль 'admin'");
   return role;
 }
 
@@ -125,13 +117,13 @@ std::optional<std::string> find_or_create_user(MongoCollection& users, std::stri
   append_text(*filter.get(), "username", username);
   auto found = users.find_one(*filter.get());
   if (!found) {
-    error_line("Ошибка чтения users:", found.error().message);
+    term::print_failure("Ошибка чтения users:", found.error().message);
     return std::nullopt;
   }
   if (*found) {
     auto user = decode_user_doc_bson((*found)->bytes());
     if (!user) {
-      error_line("Ошибка чтения users:", user.error().message);
+      term::print_failure("Ошибка чтения users:", user.error().message);
       return std::nullopt;
     }
     term::out_line(Line() << "  " << styled("•").green() << " Пользователь "
@@ -148,12 +140,12 @@ std::optional<std::string> find_or_create_user(MongoCollection& users, std::stri
                                       .ctrl_c = term::CtrlC::kInterrupts});
   if (!password || !*password) return std::nullopt;
   if (unicode::char_count(**password) < kMinPasswordChars) {
-    term::err_line(Line() << "  " << styled("Пароль должен быть не менее 6 символов").red());
+    term::print_refusal("Пароль должен быть не менее 6 символов");
     return std::nullopt;
   }
   auto hash = hash_password(**password);
   if (!hash) {
-    error_line("Ошибка хеширования пароля:", hash.error().message);
+    term::print_failure("Ошибка хеширования пароля:", hash.error().message);
     return std::nullopt;
   }
 
@@ -166,11 +158,10 @@ std::optional<std::string> find_or_create_user(MongoCollection& users, std::stri
   append_text(*doc.get(), "created_at", stamp);
   append_text(*doc.get(), "updated_at", stamp);
   if (auto inserted = users.insert_one(*doc.get()); !inserted) {
-    error_line("Не удалось создать пользователя:", inserted.error().message);
+    term::print_failure("Не удалось создать пользователя:", inserted.error().message);
     return std::nullopt;
   }
-  term::out_line(Line() << "  " << styled("✓").green() << " Создан пользователь "
-                        << styled(username).cyan());
+  term::out_line(term::success_line() << "Создан пользователь " << styled(username).cyan());
   return id;
 }
 
@@ -178,7 +169,7 @@ std::optional<std::string> find_or_create_user(MongoCollection& users, std::stri
 
 void run_bootstrap_admin(std::span<const std::string_view> words) {
   if (words.empty()) {
-    term::err_line(Line() << "  " << styled("Использование: bootstrap-admin <username>").red());
+    term::print_refusal("Использование: bootstrap-admin <username>");
     return;
   }
   const std::string_view username = words.front();
@@ -189,13 +180,14 @@ void run_bootstrap_admin(std::span<const std::string_view> words) {
 
   auto db = connect_database(mongo.uri, mongo.database);
   if (!db) {
-    error_line("Не удалось подключиться:", db.error().message);
+    term::print_failure("Не удалось подключиться:", db.error().message);
     return;
   }
 
   for (std::string_view name : {"users", "roles"})
     if (auto normalized = normalize_collection_dates(*db, name); !normalized)
-      warning_line("миграция " + std::string(name) + ": " + normalized.error().message);
+      term::err_line(term::warning_line()
+                     << "миграция " << name << ": " << normalized.error().message);
 
   MongoCollection roles = db->collection("roles");
   const Instant stamp = Instant::now();
@@ -211,7 +203,8 @@ void run_bootstrap_admin(std::span<const std::string_view> words) {
   BsonDoc refresh = set_with_stamp(
       [&](bson_t& set) { BSON_APPEND_ARRAY(&set, "permissions", all.get()); }, stamp_str);
   if (auto refreshed = roles.update_one(*by_id(role->id).get(), *refresh.get()); !refreshed)
-    warning_line("не удалось обновить права роли admin: " + refreshed.error().message);
+    term::err_line(term::warning_line()
+                   << "не удалось обновить права роли admin: " << refreshed.error().message);
 
   MongoCollection users = db->collection("users");
   std::optional<std::string> user_id = find_or_create_user(users, username, stamp_str);
@@ -220,7 +213,7 @@ void run_bootstrap_admin(std::span<const std::string_view> words) {
   BsonDoc assign =
       set_with_stamp([&](bson_t& set) { append_text(set, "role_id", role->id); }, stamp_str);
   if (auto assigned = users.update_one(*by_id(*user_id).get(), *assign.get()); !assigned) {
-    error_line("Не удалось назначить роль:", assigned.error().message);
+    term::print_failure("Не удалось назначить роль:", assigned.error().message);
     return;
   }
 

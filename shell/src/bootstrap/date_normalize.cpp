@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 
@@ -106,9 +107,9 @@ Result<uint64_t> normalize_collection_dates(MongoDatabase& db, std::string_view 
     const BsonDoc& doc = **next;
     DateRewrite rewrite = rewrite_document_dates(*doc.get());
     for (const std::string& key : rewrite.kept)
-      term::err_line(term::Line() << "  " << term::styled("⚠").yellow() << " " << collection << ": "
-                                  << key << " документа " << id_text(*doc.get())
-                                  << " вне 0000..9999 годов, оставлено без изменений");
+      term::err_line(term::warning_line()
+                     << collection << ": " << key << " документа " << id_text(*doc.get())
+                     << " вне 0000..9999 годов, оставлено без изменений");
     if (!rewrite.changed) continue;
     bson_iter_t id;
     if (!bson_iter_init_find(&id, doc.get(), "_id")) continue;

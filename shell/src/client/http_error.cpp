@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "term/message_lines.h"
 #include "term/print.h"
-#include "term/style.h"
 
 namespace zun::client {
 
@@ -147,9 +147,8 @@ std::string status_text(int status) {
 
 void print_http_error(client::HttpReply reply, ReplyBody body, std::string_view context) {
   const client::HttpReply taken = std::move(reply);
-  term::Line line;
-  line << "  " << term::styled("Ошибка:").red() << " " << context << "HTTP "
-       << status_text(taken.status());
+  term::Line line = term::failure_line();
+  line << context << "HTTP " << status_text(taken.status());
   if (body == ReplyBody::kShown) {
     // A reply of any size may be refused; the line shows its start and says how much
     // is left out, and only that start is ever decoded.

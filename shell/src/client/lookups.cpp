@@ -4,17 +4,9 @@
 #include <vector>
 
 #include "client/request_steps.h"
-#include "term/print.h"
-#include "term/style.h"
+#include "term/message_lines.h"
 
 namespace zun::client {
-namespace {
-
-void print_not_found(std::string_view what, std::string_view name) {
-  term::err_line(term::Line() << "  " << term::styled(what).red() << " " << name);
-}
-
-}  // namespace
 
 std::optional<records::Role> find_role_by_name(client::ShellSession& session,
                                                std::string_view name) {
@@ -24,7 +16,7 @@ std::optional<records::Role> find_role_by_name(client::ShellSession& session,
   for (records::Role& role : *roles) {
     if (role.name == name) return std::move(role);
   }
-  print_not_found("Роль не найдена:", name);
+  term::print_failure("Роль не найдена:", name);
   return std::nullopt;
 }
 
@@ -36,7 +28,7 @@ std::optional<records::UserSummary> find_user_by_username(client::ShellSession& 
   for (records::UserSummary& user : list->users) {
     if (user.username == username) return std::move(user);
   }
-  print_not_found("Пользователь не найден:", username);
+  term::print_failure("Пользователь не найден:", username);
   return std::nullopt;
 }
 

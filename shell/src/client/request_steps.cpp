@@ -1,5 +1,6 @@
 #include "client/request_steps.h"
 
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 
@@ -7,13 +8,13 @@ namespace zun::client {
 namespace {
 
 void print_labelled(std::string_view label, std::string_view context, std::string_view text) {
-  term::err_line(term::Line() << "  " << term::styled(label).red() << " " << context << text);
+  term::err_line(term::failure_line(label) << context << text);
 }
 
 void report_refused_reply(const FailureForms& forms, HttpReply reply) {
   const bool unauthorized = reply.status() == 401;
   if (unauthorized && forms.unauthorized == UnauthorizedForm::kTokenRefused)
-    return print_labelled("Ошибка:", "", "Токен недействителен. Выполните login");
+    return term::print_failure(term::kErrorLabel, "Токен недействителен. Выполните login");
   switch (forms.status) {
     case StatusForm::kSilent:
       break;
@@ -46,7 +47,7 @@ RequestResult<HttpReply> send(HttpRequest request, const FailureForms& forms) {
 }
 
 void report_decode_failure(const FailureForms& forms, const HttpError& error) {
-  if (forms.parse) print_labelled(*forms.parse, "", error.text());
+  if (forms.parse) term::print_failure(*forms.parse, error.text());
 }
 
 }  // namespace zun::client

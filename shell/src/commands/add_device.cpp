@@ -5,6 +5,7 @@
 #include "commands/create_record.h"
 #include "commands/messages.h"
 #include "commands/prompt.h"
+#include "term/message_lines.h"
 #include "zun/datetime.h"
 #include "zun/json/record.h"
 #include "zun/text.h"
@@ -55,7 +56,7 @@ void run_add_device(client::ShellSession& session) {
 
   const std::string name = prompt_with_default(bold_label("Название"), "");
   if (is_cancel(name)) return print_cancelled();
-  if (name.empty()) return print_refusal("Название обязательно.");
+  if (name.empty()) return term::print_refusal("Название обязательно.");
   const std::string model =
       prompt_select(bold_label("Тип прибора"), device_model_items(), "karat307");
   if (is_cancel(model)) return print_cancelled();

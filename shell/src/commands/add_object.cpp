@@ -9,6 +9,7 @@
 #include "commands/messages.h"
 #include "commands/prompt.h"
 #include "commands/wizard_input.h"
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/datetime.h"
@@ -28,8 +29,7 @@ std::vector<Uuid> pick_devices(client::ShellSession& session) {
   if (!devices) {
     // A list that came but does not decode is passed over without a word.
     if (devices.error().part != client::FailedPart::kDecode)
-      term::err_line(term::Line() << "  " << styled("⚠").yellow()
-                                  << " Не удалось загрузить список приборов");
+      term::err_line(term::warning_line() << "Не удалось загрузить список приборов");
     return {};
   }
   if (devices->empty()) {
@@ -61,13 +61,13 @@ void run_add_object(client::ShellSession& session) {
 
   const std::string name = prompt_with_default(bold_label("Название"), "");
   if (is_cancel(name)) return print_cancelled();
-  if (name.empty()) return print_refusal("Название обязательно.");
+  if (name.empty()) return term::print_refusal("Название обязательно.");
   const std::string city = prompt_with_default(bold_label("Город"), "");
   if (is_cancel(city)) return print_cancelled();
-  if (city.empty()) return print_refusal("Город обязателен.");
+  if (city.empty()) return term::print_refusal("Город обязателен.");
   const std::string address = prompt_with_default(bold_label("Адрес"), "");
   if (is_cancel(address)) return print_cancelled();
-  if (address.empty()) return print_refusal("Адрес обязателен.");
+  if (address.empty()) return term::print_refusal("Адрес обязателен.");
   const std::string lat = prompt_with_default(dim_label("Широта"), "");
   if (is_cancel(lat)) return print_cancelled();
   const std::string lng = prompt_with_default(dim_label("Долгота"), "");

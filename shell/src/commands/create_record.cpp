@@ -5,6 +5,7 @@
 #include "client/request_steps.h"
 #include "commands/messages.h"
 #include "commands/prompt.h"
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 
@@ -38,12 +39,11 @@ bool is_cancel(std::string_view answer) {
 void post_new_record(client::ShellSession& session, std::string_view path, std::string body,
                      std::string_view noun, std::string_view name, const Uuid& id) {
   if (!client::send(client::api_post(session, path).json_body(std::move(body)),
-                    {.transport = "Ошибка:", .status = client::StatusForm::kCodeAndBody}))
+                    {.transport = term::kErrorLabel, .status = client::StatusForm::kCodeAndBody}))
     return;
   term::out_line();
-  term::out_line(term::Line() << "  " << styled("✓").green() << " " << noun << " '"
-                              << styled(name).cyan() << "' создан (" << styled(id.to_string()).dim()
-                              << ")");
+  term::out_line(term::success_line() << noun << " '" << styled(name).cyan() << "' создан ("
+                                      << styled(id.to_string()).dim() << ")");
   term::out_line();
 }
 

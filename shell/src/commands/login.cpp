@@ -7,6 +7,7 @@
 #include "commands/messages.h"
 #include "commands/prompt.h"
 #include "term/input.h"
+#include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/records/auth.h"
@@ -23,7 +24,7 @@ void run_login(client::ShellSession& session) {
       (term::Line() << "  " << styled("Пароль").bold() << ": ").str();
   const std::string password(unicode::trim(term::read_hidden_line(password_prompt)));
   if (username.empty() || password.empty()) {
-    print_refusal("Пустые поля.");
+    term::print_refusal("Пустые поля.");
     return;
   }
 
@@ -31,7 +32,9 @@ void run_login(client::ShellSession& session) {
   auto auth = client::fetch(
       session.client.request(client::HttpMethod::kPost, session.base_url + "/api/auth/login")
           .json_body(client::encoded(records::encode_login_request, {username, password})),
-      {.transport = "Ошибка:", .status = client::StatusForm::kCodeAndBody, .parse = "Ошибка:"},
+      {.transport = term::kErrorLabel,
+       .status = client::StatusForm::kCodeAndBody,
+       .parse = term::kErrorLabel},
       records::decode_auth_response);
   if (!auth) return;
 
@@ -40,12 +43,11 @@ void run_login(client::ShellSession& session) {
   config.auth_token = auth->token;
   config.username = auth->user.username;
   const Status saved = client::save_shell_config(config);
-  term::out_line(term::Line() << "  " << styled("✓").green() << " Авторизован как "
-                              << styled(auth->user.username).cyan());
+  term::out_line(term::success_line() << "Авторизован как " << styled(auth->user.username).cyan());
   // The session holds the token all the same; only the next start will not find it.
   if (!saved)
-    term::err_line(term::Line() << "  " << styled("⚠").yellow() << " Токен не сохранён в "
-                                << client::shell_config_path() << ": " << saved.error().message);
+    term::err_line(term::warning_line() << "Токен не сохранён в " << client::shell_config_path()
+                                        << ": " << saved.error().message);
   term::out_line();
 }
 
