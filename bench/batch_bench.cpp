@@ -94,7 +94,7 @@ void BM_ConvertAndEncodeDeviceList(benchmark::State& state) {
     long long base = g_live.load();
     g_peak.store(base);
     std::size_t count = 0;
-    auto error = zun::batch::walk_array(text, [&](zun::json::Value&&, std::size_t) {
+    auto error = zun::batch::check_array(text, [&](bool, std::size_t) {
       ++count;
       return true;
     });
@@ -114,14 +114,14 @@ void BM_ConvertAndEncodeDeviceList(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertAndEncodeDeviceList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The first walk alone (reading every element as a tree and classifying it), to tell
-// the reading cost from the conversion and encoding cost.
+// The first walk alone (checking every element and classifying it), to tell the
+// checking cost from the conversion and encoding cost.
 void BM_CheckingWalkOnly(benchmark::State& state) {
   const std::string text = device_list_text(kRecords);
   for (auto _ : state) {
     std::size_t count = 0;
-    auto error = zun::batch::walk_array(text, [&](zun::json::Value&& record, std::size_t) {
-      count += zun::batch::device_skip_reason(record) ? 0 : 1;
+    auto error = zun::batch::check_array(text, [&](bool is_object, std::size_t) {
+      count += zun::batch::device_skip_reason_by_shape(is_object) ? 0 : 1;
       return true;
     });
     if (error || count != kRecords) state.SkipWithError("the list does not read");

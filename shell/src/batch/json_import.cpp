@@ -274,13 +274,19 @@ bool encode_batches(std::string_view text, RecordKind kind,
                     const std::function<bool(std::string&& body)>& send) {
   std::string body;
   std::size_t in_batch = 0;
+  std::size_t last_size = 0;
   bool stopped = false;
   auto flush = [&] {
     body += ']';
     in_batch = 0;
+    last_size = body.size();
     if (!send(std::move(body))) stopped = true;
     body.clear();
   };
+  // A batch is about as long as the last one; the first is given what a hundred
+  // records of the usual exports take. The body is allocated once at that size rather
+  // than grown by doubling (a copy each time, the old and the new buffer held at once).
+  auto make_room = [&] { body.reserve(last_size != 0 ? last_size + last_size / 8 : 64 << 10); };
   RecordAppender appender(kind);
   auto error = walk_elements(text, [&](json::Reader& reader, std::size_t) {
     std::size_t mark = body.size();
@@ -291,7 +297,8 @@ bool encode_batches(std::string_view text, RecordKind kind,
       body.resize(mark);
       return Step::kNext;
     }
-    if (++in_batch == kBatchSize) flush();
+    if (++in_batch == 1) make_room();
+    if (in_batch == kBatchSize) flush();
     return stopped ? Step::kStop : Step::kNext;
   });
   if (error || stopped) return false;
