@@ -350,6 +350,39 @@ class FailureTest(BootstrapAdminCase):
                 self.assertTrue(err[0].startswith("  Не удалось подключиться: "), err)
                 self.assertNotIn("s3cr3t", err[0])
 
+    def test_a_password_shows_in_no_line_whatever_the_connection_string(self):
+        port = self.mongo.port
+        closed = closed_port()
+        refused = ('  Не удалось подключиться: Invalid URI: unescaped "@" in the user name or '
+                   'password. Percent-encode it as %40')
+        cases = [
+            # The driver would look "mysecretpass@127.0.0.1" up as a host name.
+            ("mongodb://admin:x@MySecretPass@127.0.0.1:%d/" % port,
+             "mongodb://admin:***@127.0.0.1:%d/" % port, "x@MySecretPass", refused),
+            ("mongodb://admin:a?b/c@127.0.0.1:1/zun", "mongodb://admin:***@127.0.0.1:1/zun",
+             "a?b/c", None),
+            # The driver reads the user name and the start of the password as a host and
+            # its port, and quotes them ("'localhost:<port>'") when it cannot connect.
+            ("mongodb://localhost:%d/x@h?serverSelectionTimeoutMS=300" % closed,
+             "mongodb://localhost:***@h?serverSelectionTimeoutMS=300", "%d/x" % closed, None),
+            ("mongodb://ad/min:Pw@127.0.0.1:1/zun", "mongodb://***@127.0.0.1:1/zun", "min:Pw", None),
+        ]
+        for uri, shown, password, error in cases:
+            with self.subTest(uri=uri):
+                self.configure(uri)
+                out, err = self.pipe("bootstrap-admin alice")
+                self.assertEqual(out[:3], self.header(shown))
+                if error:
+                    self.assertEqual(err, [error])
+                else:
+                    self.assertTrue(err, err)
+                pieces = {password, password.lower()} | set(re.split(r"[@/?:]", password))
+                pieces = {p for p in pieces if len(p) > 2}
+                for line in out + err:
+                    for piece in pieces:
+                        self.assertNotIn(piece.lower(), line.lower(), (line, piece))
+        self.assertEqual(self.mongo.command_names(), [])
+
     def fail_updates_of(self, collection, message):
         original = self.mongo._update
 

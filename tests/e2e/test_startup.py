@@ -192,6 +192,26 @@ class StartupTest(ShellTestCase):
         self.assertNotIn("s3cret", out)
         self.assertIn("  Сервер: " + server.url.replace("http://", "http://ops:***@") + "\n", out)
 
+    def test_password_holding_a_delimiter_is_masked_in_every_line(self):
+        # A parser ends the host part at the first "/", "?" or "#": "top" would be a port,
+        # "12" a port and "/secret@..." a path. None of it shows.
+        cases = [
+            ("http://user:top/Secret@127.0.0.1:1", "http://user:***@127.0.0.1:1"),
+            ("http://user:top?Secret@127.0.0.1:1", "http://user:***@127.0.0.1:1"),
+            ("http://user:top#Secret@127.0.0.1:1", "http://user:***@127.0.0.1:1"),
+            ("http://user:12/Secret@127.0.0.1:1", "http://user:***@127.0.0.1:1"),
+        ]
+        for url, shown in cases:
+            with self.subTest(url=url):
+                proc = self.run_shell("--server", url, input=b"devices\nlogin\nops\npw\n")
+                out, err = proc.stdout.decode(), proc.stderr.decode()
+                self.assertIn("  Сервер: " + shown + "\n", out)
+                for line in (out + err).split("\n"):
+                    for piece in ("Secret", "top", "12/"):
+                        self.assertNotIn(piece.lower(), line.lower(), line)
+        self.assertIn("  Ошибка: error sending request for url (http://user:***@127.0.0.1:1"
+                      "/api/auth/login)\n", err)
+
     def test_address_from_the_configuration_file(self):
         server = self.start_standin(("GET", "/api/status", STATUS))
         port = server.url.rsplit(":", 1)[1]

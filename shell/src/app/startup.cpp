@@ -6,6 +6,7 @@
 #include "term/print.h"
 #include "zun/config.h"
 #include "zun/records/status.h"
+#include "zun/secrets.h"
 
 namespace zun::app {
 namespace {
@@ -29,23 +30,7 @@ std::string resolve_base_url(const Cli& cli) {
 }
 
 std::string display_address(std::string_view address) {
-  // Only "scheme://user:password@host..." carries a password; mask what lies between
-  // the first colon of the user part and the last "@" before the path.
-  const std::size_t scheme_end = address.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(address);
-  const std::size_t authority_start = scheme_end + 3;
-  std::size_t authority_end = address.find_first_of("/?#", authority_start);
-  if (authority_end == std::string_view::npos) authority_end = address.size();
-  const std::string_view authority =
-      address.substr(authority_start, authority_end - authority_start);
-  const std::size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(address);
-  const std::size_t colon = authority.substr(0, at).find(':');
-  if (colon == std::string_view::npos) return std::string(address);
-  std::string shown(address.substr(0, authority_start + colon + 1));
-  shown += "***";
-  shown += address.substr(authority_start + at);
-  return shown;
+  return secrets::mask_address(address, secrets::AddressKind::kUrl);
 }
 
 void print_banner() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "zun/secrets.h"
+
 namespace zun::bootstrap {
 
 namespace detail {
@@ -20,59 +22,6 @@ struct ClientCore {
 };
 
 }  // namespace detail
-
-namespace {
-
-struct Span {
-  std::size_t begin;
-  std::size_t end;
-};
-
-// Where the password of the user information lies, if there is one. The user
-// information ends at the last '@' ahead of the first '/'; when the host part has none,
-// the last '@' ahead of the options is taken, so a password holding an unescaped '/'
-// is still found and hidden rather than shown.
-std::optional<Span> password_span(std::string_view uri) {
-  const std::size_t scheme = uri.find("://");
-  const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const std::string_view rest = uri.substr(start);
-  std::size_t at = rest.substr(0, rest.find('/')).rfind('@');
-  if (at == std::string_view::npos) at = rest.substr(0, rest.find('?')).rfind('@');
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::size_t colon = rest.substr(0, at).find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  return Span{start + colon + 1, start + at};
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-void replace_all(std::string& text, std::string_view what, std::string_view with) {
-  if (what.empty()) return;
-  for (std::size_t pos = text.find(what); pos != std::string::npos;
-       pos = text.find(what, pos + with.size()))
-    text.replace(pos, what.size(), with);
-}
-
-}  // namespace
 
 namespace {
 
@@ -212,6 +161,11 @@ MongoCollection MongoDatabase::collection(std::string_view name) {
 }
 
 Result<MongoDatabase> connect_database(std::string_view uri, std::string_view database) {
+  // The driver ends the user information at its first "@" and would look the rest of
+  // the password up as a host name, so such a string never reaches it.
+  if (secrets::has_unescaped_at(uri, secrets::AddressKind::kConnectionString))
+    return fail(
+        "Invalid URI: unescaped \"@\" in the user name or password. Percent-encode it as %40");
   ensure_driver();
   const std::string uri_text(uri);
   bson_error_t error;
@@ -228,32 +182,11 @@ Result<MongoDatabase> connect_database(std::string_view uri, std::string_view da
 }
 
 std::string mask_connection_string(std::string_view uri) {
-  auto span = password_span(uri);
-  if (!span) return std::string(uri);
-  std::string out(uri.substr(0, span->begin));
-  out += kPasswordMask;
-  out += uri.substr(span->end);
-  return out;
+  return secrets::mask_address(uri, secrets::AddressKind::kConnectionString);
 }
 
 std::string mask_password_in(std::string_view text, std::string_view uri) {
-  std::string out(text);
-  auto span = password_span(uri);
-  if (!span) return out;
-  replace_all(out, uri, mask_connection_string(uri));
-  // Only where the password stands as the driver quotes it: in user information, or in
-  // quotes. A bare match may be the driver's own words ("password" for the password
-  // "pass"), and masking those would show where, and so what, the password is.
-  const std::string_view raw = uri.substr(span->begin, span->end - span->begin);
-  const std::string decoded = percent_decoded(raw);
-  for (std::string_view password : {raw, std::string_view(decoded)}) {
-    if (password.empty()) continue;
-    for (auto [open, close] : {std::pair{':', '@'}, {'"', '"'}, {'\'', '\''}}) {
-      const std::string quoted = open + std::string(password) + close;
-      replace_all(out, quoted, open + std::string(kPasswordMask) + close);
-    }
-  }
-  return out;
+  return secrets::mask_password_in(text, uri, secrets::AddressKind::kConnectionString);
 }
 
 }  // namespace zun::bootstrap

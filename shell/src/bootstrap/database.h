@@ -15,6 +15,7 @@
 
 #include "zun/error.h"
 #include "zun/records/bson_codec.h"
+#include "zun/secrets.h"
 
 namespace zun::bootstrap {
 
@@ -87,20 +88,20 @@ class MongoDatabase {
 };
 
 // Parses the connection string (DNS seed-list look-ups included) and makes a client for
-// it. No command reaches the server yet: an unreachable server shows up at the first
-// operation. The handles keep the client alive, so none can outlive it.
+// it. A string whose user information holds an unescaped "@" is refused first. No command reaches
+// the server yet: an unreachable server shows up at the first operation. The handles keep the
+// client alive, so none can outlive it.
 Result<MongoDatabase> connect_database(std::string_view uri, std::string_view database);
 
 // What replaces a password on screen: fixed, so it tells neither characters nor length.
-inline constexpr std::string_view kPasswordMask = "***";
+inline constexpr std::string_view kPasswordMask = secrets::kMask;
 
 // The connection string with the password of its user information replaced by the mask;
 // a string without a password comes back unchanged.
 std::string mask_connection_string(std::string_view uri);
 
-// `text` with the password of `uri` (as written and percent-decoded) masked wherever the
-// driver quotes it: the connection string whole, user information ("user:<password>@"),
-// and the password in double or single quotes.
+// `text` with the password of `uri` masked wherever the driver may quote it (see
+// secrets::mask_password_in).
 std::string mask_password_in(std::string_view text, std::string_view uri);
 
 }  // namespace zun::bootstrap

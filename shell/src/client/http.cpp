@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "term/print.h"
+#include "zun/secrets.h"
 #include "zun/unicode.h"
 
 namespace zun::client {
@@ -87,10 +88,12 @@ std::expected<std::string, std::string> check_url(const std::string& url) {
       part = nullptr;
       curl_url_set(handle, CURLUPART_USER, nullptr, 0);
       curl_url_set(handle, CURLUPART_PASSWORD, nullptr, 0);
-      if (curl_url_get(handle, CURLUPART_URL, &part, 0) == CURLUE_OK)
-        result = std::string(part);
-      else
-        result = url;
+      // A password holding "/", "?" or "#" is no password to the parser, which reads the
+      // user name as the host and the rest as a port and path; it is masked all the same.
+      const std::string shown =
+          curl_url_get(handle, CURLUPART_URL, &part, 0) == CURLUE_OK ? std::string(part) : url;
+      result = secrets::mask_password_in(secrets::mask_address(shown, secrets::AddressKind::kUrl),
+                                         url, secrets::AddressKind::kUrl);
     }
   }
   curl_free(part);
