@@ -112,9 +112,9 @@ std::string explain(std::string_view input) {
   return "failed to parse a UUID";
 }
 
-// Random bytes for the ids, drawn from the kernel a few thousand at a time: one
-// getrandom call per id made a bulk import spend a fifth of its time in the kernel.
-// Each thread has its own pool, so no lock is taken.
+// Random bytes for the ids, drawn from the kernel a few thousand at a time: a library
+// call per id that re-seeded and read the kernel's source each time was a fifth of a
+// bulk import's CPU. Each thread has its own pool, so no lock is taken.
 struct RandomPool {
   std::array<uint8_t, 4096> bytes;
   std::size_t used = sizeof(bytes);  // empty until the first draw
