@@ -157,4 +157,4 @@ class AdminCase(ShellTestCase):
 
 
 __all__ = ["AdminCase", "Reply", "role", "user", "catalogue", "item", "ADMIN", "OPERATOR",
-           "VIEWER", "ROLES", "IVAN", "OLGA", "USERS", "CATALOGUE"]
+           "VIEWER", "ROLES", "IVAN", "OLGA", "USERS", "CATALOGUE", "STAMP"]

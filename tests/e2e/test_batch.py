@@ -44,6 +44,12 @@ class BatchTestCase(ShellTestCase):
         proc = self.run_shell("--server", server.url, *args, timeout=120)
         return proc, proc.stdout.decode(), proc.stderr.decode()
 
+    def run_styled(self, server, *args):
+        """With styles forced on through the pipe."""
+        proc = self.run_shell("--server", server.url, *args, timeout=60,
+                              env=self.env(CLICOLOR_FORCE="1"))
+        return proc, proc.stdout.decode(), proc.stderr.decode()
+
     def after_startup(self, out):
         """What the batch frame printed: everything after the start-up's user line."""
         marker = "  Пользователь: admin\n"
@@ -191,7 +197,7 @@ def imported_all(request):
 
 
 class DeviceImportTest(BatchTestCase):
-    def test_batches_of_hundred_and_a_refused_one_that_does_not_stop_the_mode(self):
+    def test_batches_of_hundred_and_a_refused_one_that_does_not_stop_the_mode_but_fails_it(self):
         self.save_token()
         calls = []
 
@@ -205,13 +211,13 @@ class DeviceImportTest(BatchTestCase):
         path = self.write("devices.json", json.dumps(device_records(250), ensure_ascii=False))
         proc, out, err = self.run_batch(server, "--import-devices", path)
 
-        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual(proc.returncode, 1, err)
         self.assertEqual(self.after_startup(out),
                          f"\n  ✓ Прочитано 250 записей из {path}\n"
                          "  Пакет 1: импортировано 100 устройств\n"
                          "  Пакет 3: импортировано 50 устройств\n"
                          "\n"
-                         "  ✓ Импорт завершён: 150/250\n"
+                         "  ⚠ Импорт завершён: 150/250\n"
                          "\n")
         self.assertEqual(err, "  Ошибка: Пакет 2: HTTP 500 Internal Server Error — база недоступна\n")
         requests = self.imports(server, "/api/devices/import")
@@ -284,7 +290,7 @@ class DeviceImportTest(BatchTestCase):
                                  f"\n  ✓ Прочитано {count} записей из {path}\n\n")
                 self.assertEqual(len(self.imports(server, "/api/devices/import")), 1)
 
-    def test_unreachable_server_reports_every_batch_and_still_succeeds(self):
+    def test_unreachable_server_reports_every_batch_and_fails(self):
         self.save_token()
         holder = {}
 
@@ -300,9 +306,9 @@ class DeviceImportTest(BatchTestCase):
         holder["server"] = server
         path = self.write("d.json", json.dumps(device_records(201)))
         proc, out, err = self.run_batch(server, "--import-devices", path)
-        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual(proc.returncode, 1, err)
         self.assertEqual(self.after_startup(out),
-                         f"\n  ✓ Прочитано 201 записей из {path}\n\n  ✓ Импорт завершён: 0/201\n\n")
+                         f"\n  ✓ Прочитано 201 записей из {path}\n\n  ⚠ Импорт завершён: 0/201\n\n")
         lines = err.splitlines()
         self.assertEqual(len(lines), 3, err)
         for b, line in enumerate(lines, 1):
@@ -416,9 +422,39 @@ class FacilityImportTest(BatchTestCase):
 
         path = self.write("one.json", '[{"name": " "}]')
         proc, out, err = self.run_batch(server, "--import-objects", path)
-        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(proc.returncode, 1)
         self.assertEqual(err, "  Ошибка: Пакет 1: HTTP 422 Unprocessable Entity — плохо\n")
-        self.assertTrue(self.after_startup(out).endswith("\n  ✓ Импорт завершён: 0/1\n\n"))
+        self.assertTrue(self.after_startup(out).endswith("\n  ⚠ Импорт завершён: 0/1\n\n"))
+
+    def test_summary_warns_and_fails_when_any_batch_was_refused(self):
+        # A role without devices:import has every batch refused; one refusal among good
+        # batches fails the import too; with none refused it succeeds.
+        cases = [("every batch 403", {1, 2, 3}, "0/201", 1),
+                 ("one batch 403", {2}, "101/201", 1),
+                 ("none refused", set(), "201/201", 0)]
+        for name, refused, counts, status in cases:
+            with self.subTest(name):
+                self.save_token()
+                calls = []
+
+                def answer(request, refused=refused, calls=calls):
+                    calls.append(request)
+                    if len(calls) in refused:
+                        return Reply(403, "нет права devices:import")
+                    return imported_all(request)
+
+                server = self.server(("POST", "/api/facilities/import", answer))
+                records = [{"name": f"Дом {i}"} for i in range(201)]
+                path = self.write("objects.json", json.dumps(records, ensure_ascii=False))
+                proc, out, err = self.run_styled(server, "--import-objects", path)
+                self.assertEqual(proc.returncode, status, err)
+                sign = sgr(33, "⚠") if refused else sgr(32, "✓")
+                done, total = counts.split("/")
+                self.assertTrue(out.endswith(f"\n\n  {sign} Импорт завершён: {sgr(36, done)}/"
+                                             f"{sgr(36, total)}\n\n"), out)
+                self.assertEqual(err.count("403 Forbidden"), len(refused))
+                self.assertEqual(len(self.imports(server, "/api/facilities/import")), 3)
+
 
 
 class BatchFrameTest(BatchTestCase):
@@ -472,11 +508,6 @@ def sgr(code, text):
 
 class StyledOutputTest(BatchTestCase):
     """The colours of the batch lines, with styles forced on through a pipe."""
-
-    def run_styled(self, server, *args):
-        proc = self.run_shell("--server", server.url, *args, timeout=60,
-                              env=self.env(CLICOLOR_FORCE="1"))
-        return proc, proc.stdout.decode(), proc.stderr.decode()
 
     def test_json_import_lines(self):
         self.save_token()

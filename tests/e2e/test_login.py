@@ -23,7 +23,8 @@ class LoginTest(CommandTestCase):
                          + PROMPTS + "  ✓ Авторизован как Оператор\n\n  Приборов нет.\n")
         self.assertEqual(err, "")
         first, second = server.requests_to("/api/auth/login")
-        self.assertEqual(second.body, '{"username":"оператор","password":"s3 cret"}'.encode())
+        # The user name is trimmed, the password goes as typed.
+        self.assertEqual(second.body, '{"username":"оператор","password":" s3 cret "}'.encode())
         self.assertEqual(second.header("Content-Type"), "application/json")
         # A held token never goes with a login.
         self.assertIsNone(second.header("Authorization"))
@@ -54,6 +55,14 @@ class LoginTest(CommandTestCase):
         self.assertEqual(listing.header("Authorization"), "Bearer " + TOKEN)
         with open(self.settings_path(), encoding="utf-8") as f:
             self.assertEqual(json.load(f), {"auth_token": TOKEN, "username": "admin"})
+
+    def test_password_line_end_is_the_only_thing_taken_off(self):
+        server = self.start_standin(("POST", "/api/auth/login", AUTH))
+        proc = self.run_shell("--server", server.url,
+                              input=b"login\nadmin\n\tpw \r\nlogin\nadmin\npw\r\n")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual([r.json()["password"] for r in server.requests_to("/api/auth/login")],
+                         ["\tpw ", "pw"])
 
     def test_empty_fields_send_nothing(self):
         server = self.start_standin()

@@ -249,9 +249,12 @@ class HiddenInputTest(TermTestCase):
         self.assertNotIn("pa ss", child.before)
 
     def test_hidden_line_reads_a_pipe_plainly(self):
-        done = subprocess.run([DRIVER, "hidden-line", "P: "], input=b"piped\n",
-                              capture_output=True, env=self.env(), timeout=10)
-        self.assertEqual(done.stdout, b"P: RESULT: <piped>\n")
+        for given, answer in ((b"piped\n", b"piped"), (b" pi ped \r\n", b" pi ped "),
+                              (b"\tx", b"\\x09x")):
+            with self.subTest(given=given):
+                done = subprocess.run([DRIVER, "hidden-line", "P: "], input=given,
+                                      capture_output=True, env=self.env(), timeout=10)
+                self.assertEqual(done.stdout, b"P: RESULT: <" + answer + b">\n")
 
 
 class CtrlCSignalTest(TermTestCase):

@@ -5,7 +5,7 @@ pseudo-terminal. Every change is checked by the body the server received."""
 
 import unittest
 
-from admin_case import ADMIN, IVAN, OLGA, AdminCase, Reply, role, user
+from admin_case import ADMIN, IVAN, OLGA, STAMP, AdminCase, Reply, role, user
 
 USAGE = ("\n"
          "  user <команда> [args]\n"
@@ -278,6 +278,26 @@ class UserOnTerminalTest(AdminCase):
         child.expect_exact("user bogus")
         child.send(ENTER)
         self.until_prompt(child)
+        self.leave(child)
+
+    def test_password_with_blanks_set_then_used_to_log_in(self):
+        self.serve(("PATCH", "/api/users/u-ivan", Reply(204)),
+                   ("POST", "/api/auth/login", {
+                       "token": "t2", "expires_at": STAMP,
+                       "user": {"id": "u-ivan", "username": "ivan", "created_at": STAMP}}))
+        child = self.terminal()
+        for password in ("  pass word ", "plain-pass"):
+            with self.subTest(password=password):
+                self.reset_password(child, password)
+                self.command(child, "login")
+                child.expect_exact("Пользователь")
+                child.send(" ivan " + ENTER)
+                child.expect_exact("Пароль")
+                child.send(password + ENTER)
+                self.assertIn("✓ Авторизован как ivan", self.until_prompt(child))
+                patch, login = [body for _, _, body in self.sent()[-2:]]
+                self.assertEqual(patch["password"], password)
+                self.assertEqual(login, {"username": "ivan", "password": password})
         self.leave(child)
 
     def test_reset_password_refused(self):

@@ -57,7 +57,12 @@ struct Skipped {
   std::string_view reason;
 };
 
-enum class BatchOutcome { kNext, kStop };
+enum class BatchOutcome {
+  kImported,
+  // Refused or lost: the next batch is still sent, but the import has failed.
+  kLost,
+  kStop,
+};
 
 BatchOutcome send_batch(client::ShellSession& session, const ListKind& kind, std::size_t number,
                         std::string&& body, std::uint64_t& imported) {
@@ -75,13 +80,13 @@ BatchOutcome send_batch(client::ShellSession& session, const ListKind& kind, std
     const client::RequestFailure& failure = result.error();
     const bool ends = failure.part == client::FailedPart::kDecode ||
                       (failure.part == client::FailedPart::kStatus && failure.status == 401);
-    return ends ? BatchOutcome::kStop : BatchOutcome::kNext;
+    return ends ? BatchOutcome::kStop : BatchOutcome::kLost;
   }
   imported += result->imported;
   term::out_line(term::Line() << "  Пакет " << term::styled(batch).dim() << ": импортировано "
                               << term::styled(std::to_string(result->imported)).cyan() << " "
                               << kind.imported_word);
-  return BatchOutcome::kNext;
+  return BatchOutcome::kImported;
 }
 
 ModeResult import_list(client::ShellSession& session, const std::string& path,
@@ -130,16 +135,21 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
 
   std::uint64_t imported = 0;
   std::size_t batch_number = 0;
+  bool any_lost = false;
   bool finished = encode_batches(*text, kind.kind, [&](std::string&& body) {
-    return send_batch(session, kind, ++batch_number, std::move(body), imported) ==
-           BatchOutcome::kNext;
+    BatchOutcome outcome = send_batch(session, kind, ++batch_number, std::move(body), imported);
+    any_lost = any_lost || outcome == BatchOutcome::kLost;
+    return outcome != BatchOutcome::kStop;
   });
   if (!finished) return std::unexpected(ModeFailed{});
 
+  // A batch that did not arrive leaves the import unfinished, however many others did:
+  // the summary must not read as a success, nor the exit status.
   term::out_line();
-  term::out_line(term::success_line()
+  term::out_line((any_lost ? term::warning_line() : term::success_line())
                  << "Импорт завершён: " << term::styled(std::to_string(imported)).cyan() << "/"
                  << term::styled(std::to_string(total)).cyan());
+  if (any_lost) return std::unexpected(ModeFailed{});
   return {};
 }
 

@@ -1,7 +1,8 @@
 // The two JSON import modes: a file holding one JSON array of records is read, each
 // record is converted on the shell's side, and the records are created on the server in
-// batches of 100. A refused or lost batch is reported and the next one is sent; only a
-// refused token or an accepted batch whose reply makes no sense ends the mode early.
+// batches of 100. A refused or lost batch is reported and the next one is sent, and the
+// import then ends as failed under a warning summary; only a refused token or an accepted
+// batch whose reply makes no sense ends the mode early.
 //
 // Large files: the text is walked twice, element by element. The first walk checks the
 // whole array and classifies the records (the skipped list and the total come before

@@ -22,8 +22,10 @@ void run_login(client::ShellSession& session) {
   const std::string username = prompt_line(term::render(styled("Пользователь").bold()));
   const std::string password_prompt =
       (term::Line() << "  " << styled("Пароль").bold() << ": ").str();
-  const std::string password(unicode::trim(term::read_hidden_line(password_prompt)));
-  if (username.empty() || password.empty()) {
+  // Sent as typed: `user create` and `user reset-password` store a password with its
+  // blanks, so trimming it here would lock such a user out.
+  const std::string password = term::read_hidden_line(password_prompt);
+  if (username.empty() || unicode::trim(password).empty()) {
     term::print_refusal("Пустые поля.");
     return;
   }

@@ -178,7 +178,9 @@ std::string read_hidden_line(std::string_view prompt) {
       (void)write_fd(STDOUT_FILENO, "\n");
       return {};
     }
-    return read_stdin_line();
+    std::string line = read_stdin_line();
+    if (line.ends_with('\r')) line.pop_back();
+    return line;
   }
   std::string entry;
   for (;;) {

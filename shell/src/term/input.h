@@ -52,8 +52,9 @@ std::string read_stdin_line();
 
 // Writes `prompt` to standard output, then reads one line without echo when standard
 // input is a terminal (Ctrl-C ends the process by SIGINT, the terminal restored first),
-// and plainly through `read_stdin_line` otherwise. Never fails: what could not be read is
-// missing from the answer.
+// and plainly through `read_stdin_line` otherwise, where a carriage return before the
+// line feed is part of the line end. The answer is the line as typed, blanks and all.
+// Never fails: what could not be read is missing from the answer.
 std::string read_hidden_line(std::string_view prompt);
 
 }  // namespace zun::term
