@@ -138,8 +138,9 @@ class SpreadsheetUploadTest(BatchTestCase):
             (Reply(401, "no"), TOKEN_REFUSED),
             (Reply(500, "boom\n"), "  Ошибка: HTTP 500 Internal Server Error — boom\n\n"),
             (Reply(599, ""), "  Ошибка: HTTP 599 <unknown status code> — \n"),
-            # An accepted reply that does not decode fails without a word.
-            (Reply(200, "<html>"), ""),
+            # The server took the file; that its answer is lost is said.
+            (Reply(200, "<html><body>OK</body></html>", [("Content-Type", "text/html")]),
+             "  Ошибка парсинга: error decoding response body\n"),
         ]
         path = self.write("a.xls", b"data")
         for reply, expected_err in cases:
@@ -276,7 +277,8 @@ class DeviceImportTest(BatchTestCase):
     def test_a_401_or_an_undecodable_accepted_reply_ends_the_mode_at_once(self):
         cases = [
             (Reply(401, ""), 250, TOKEN_REFUSED),
-            ({"imported": -1}, 150, ""),
+            ({"imported": -1}, 150, "  Ошибка парсинга: error decoding response body\n"
+             "  Импорт прерван на пакете 1: отправлено 100 из 150 записей\n"),
         ]
         for reply, count, expected_err in cases:
             with self.subTest(records=count):
@@ -289,6 +291,34 @@ class DeviceImportTest(BatchTestCase):
                 self.assertEqual(self.after_startup(out),
                                  f"\n  ✓ Прочитано {count} записей из {path}\n\n")
                 self.assertEqual(len(self.imports(server, "/api/devices/import")), 1)
+
+    def test_accepted_html_reply_is_explained_with_the_place_it_stopped(self):
+        html = Reply(200, "<!DOCTYPE html><p>ok</p>", [("Content-Type", "text/html")])
+        cases = [("devices", "/api/devices/import", device_records(250), "устройств"),
+                 ("objects", "/api/facilities/import",
+                  [{"name": f"Дом {i}"} for i in range(250)], "объектов")]
+        for option, api, records, word in cases:
+            for bad_batch, sent in ((2, 200), (3, 250)):
+                with self.subTest(option=option, batch=bad_batch):
+                    self.save_token()
+                    calls = []
+
+                    def answer(request, bad_batch=bad_batch, calls=calls):
+                        calls.append(request)
+                        return html if len(calls) == bad_batch else imported_all(request)
+
+                    server = self.server(("POST", api, answer))
+                    path = self.write("list.json", json.dumps(records, ensure_ascii=False))
+                    proc, out, err = self.run_batch(server, "--import-" + option, path)
+                    self.assertEqual(proc.returncode, 1)
+                    self.assertEqual(err, "  Ошибка парсинга: error decoding response body\n"
+                                     f"  Импорт прерван на пакете {bad_batch}: отправлено {sent}"
+                                     " из 250 записей\n")
+                    self.assertEqual(self.after_startup(out),
+                                     f"\n  ✓ Прочитано 250 записей из {path}\n" +
+                                     "".join(f"  Пакет {b}: импортировано 100 {word}\n"
+                                             for b in range(1, bad_batch)) + "\n")
+                    self.assertEqual(len(self.imports(server, api)), bad_batch)
 
     def test_unreachable_server_reports_every_batch_and_fails(self):
         self.save_token()

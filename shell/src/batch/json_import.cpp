@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -64,8 +65,17 @@ enum class BatchOutcome {
   kStop,
 };
 
-BatchOutcome send_batch(client::ShellSession& session, const ListKind& kind, std::size_t number,
-                        std::string&& body, std::uint64_t& imported) {
+// Where a batch stands in the import: its number, and how many records the batches up to
+// and with it hold out of all to send.
+struct BatchPlace {
+  std::size_t number;
+  std::size_t sent;
+  std::size_t total;
+};
+
+BatchOutcome send_batch(client::ShellSession& session, const ListKind& kind,
+                        const BatchPlace& place, std::string&& body, std::uint64_t& imported) {
+  const std::size_t number = place.number;
   const std::string batch = std::to_string(number);
   const std::string context = "Пакет " + batch + ": ";
   client::FailureForms forms = kUploadFailureForms;
@@ -78,8 +88,15 @@ BatchOutcome send_batch(client::ShellSession& session, const ListKind& kind, std
     // A lost batch or a refused one leaves the others to try; a refused token or a reply
     // that cannot be read ends the import.
     const client::RequestFailure& failure = result.error();
-    const bool ends = failure.part == client::FailedPart::kDecode ||
-                      (failure.part == client::FailedPart::kStatus && failure.status == 401);
+    if (failure.part == client::FailedPart::kDecode) {
+      // The server took this batch and those before it, whatever they came to; the
+      // operator needs to know where to take up the import again.
+      term::err_line("  Импорт прерван на пакете " + batch + ": отправлено " +
+                     std::to_string(place.sent) + " из " + std::to_string(place.total) +
+                     " записей");
+      return BatchOutcome::kStop;
+    }
+    const bool ends = failure.part == client::FailedPart::kStatus && failure.status == 401;
     return ends ? BatchOutcome::kStop : BatchOutcome::kLost;
   }
   imported += result->imported;
@@ -137,7 +154,10 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
   std::size_t batch_number = 0;
   bool any_lost = false;
   bool finished = encode_batches(*text, kind.kind, [&](std::string&& body) {
-    BatchOutcome outcome = send_batch(session, kind, ++batch_number, std::move(body), imported);
+    ++batch_number;
+    // Every batch but the last holds a full hundred.
+    const BatchPlace place{batch_number, std::min(batch_number * kBatchSize, total), total};
+    BatchOutcome outcome = send_batch(session, kind, place, std::move(body), imported);
     any_lost = any_lost || outcome == BatchOutcome::kLost;
     return outcome != BatchOutcome::kStop;
   });

@@ -18,11 +18,14 @@ struct ModeFailed {};
 using ModeResult = std::expected<void, ModeFailed>;
 
 // How an upload's failure is reported: "  Ошибка: <error>" for a lost request, the
-// failed-reply line for a refused one, and the token line for a refused token.
+// failed-reply line for a refused one, the token line for a refused token, and
+// "  Ошибка парсинга: <error>" for an accepted reply that does not read: the server took
+// the data, so the operator must learn that its answer was lost.
 inline constexpr client::FailureForms kUploadFailureForms{
     .transport = term::kErrorLabel,
     .status = client::StatusForm::kCodeAndBody,
-    .unauthorized = client::UnauthorizedForm::kTokenRefused};
+    .unauthorized = client::UnauthorizedForm::kTokenRefused,
+    .parse = client::kParseErrorLabel};
 
 // At most 10 entries of a list, each printed by `line(i)`, then "    ... и ещё <n>".
 template <class F>

@@ -59,11 +59,14 @@ struct FailureForms {
   bool judge_status = true;
 };
 
+// The label of the line for an accepted reply that does not read.
+inline constexpr std::string_view kParseErrorLabel = "Ошибка парсинга:";
+
 // The administration sub-commands, the journal and the permission catalogue: a line for
 // every failure.
 inline constexpr FailureForms kReportEveryFailure{.transport = "Ошибка соединения:",
                                                   .status = StatusForm::kCodeAndBody,
-                                                  .parse = "Ошибка парсинга:"};
+                                                  .parse = kParseErrorLabel};
 
 // The lookups by name, the role menu and the permission picker: only a refused reply has
 // a line.
