@@ -253,6 +253,29 @@ TEST(DeviceList, WholeListOrNothing) {
   EXPECT_TRUE(decode_device_list("[]")->empty());
 }
 
+// A device taken out of a decoded list, by copy or by move, owns its texts and its map:
+// it stays whole after the list is gone.
+TEST(DeviceList, DevicesTakenOutOutliveTheList) {
+  const std::string one =
+      device_object(R"({"custom":"Пульсар-М с длинным названием"})",
+                    R"({"client":{"host":"коммутатор-узла-связи.local","port":4001}})",
+                    R"(,"metadata":{"installer":"ООО «Теплоучёт», бригада №3","tags":["ИТП"]})");
+  auto list =
+      std::make_unique<std::vector<Device>>(*decode_device_list("[" + one + "," + one + "]"));
+  const Device expected = *decode_device(one);
+  Device copied = list->front();
+  Device moved = std::move(list->back());
+  list.reset();
+  for (const Device* d : {&copied, &moved}) {
+    EXPECT_EQ(*d, expected);
+    EXPECT_EQ(d->device_type.custom_text, "Пульсар-М с длинным названием");
+    EXPECT_EQ(*d->metadata.find("installer"), json::Value("ООО «Теплоучёт», бригада №3"));
+    std::string out;
+    encode_device(*d, out);
+    EXPECT_EQ(decode_device(out), expected);
+  }
+}
+
 Facility sample_facility() {
   Facility f;
   f.id = *parse_uuid("6f1c0a7e-2b3d-4c5e-8f90-a1b2c3d4e5f6");

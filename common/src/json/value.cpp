@@ -1,6 +1,8 @@
 #include "zun/json/value.h"
 
 #include <array>
+#include <cstring>
+#include <utility>
 
 #include "zun/json/writer.h"
 
@@ -60,6 +62,11 @@ Value& Object::set(std::string key, Value value) {
     *existing = std::move(value);
     return *existing;
   }
+  append_new(std::move(key), std::move(value));
+  return members_.back().value;
+}
+
+void Object::append_new(std::string key, Value value) {
   if (index_) {
     index_->emplace(key, members_.size());
   } else if (members_.size() + 1 >= kIndexFrom) {
@@ -68,7 +75,6 @@ Value& Object::set(std::string key, Value value) {
     index_->emplace(key, members_.size());
   }
   members_.emplace_back(std::move(key), std::move(value));
-  return members_.back().value;
 }
 
 bool Object::erase(std::string_view key) {
@@ -198,6 +204,332 @@ bool read_object(Reader& r, Object& out) {
   return r.invalid_type("a map");
 }
 
+// --- packed objects
+//
+// The bytes of a packed value: a tag byte, then for numbers their 8 bytes, for a string
+// its length (4 bytes) and its bytes, for an array or object its count and the length
+// of its content (4 bytes each) and the content; an object's members are each a key
+// (length and bytes) and a value. Numbers in the machine's own byte order: the bytes
+// never leave the process. A block is an object's bytes from its count on.
+
+namespace {
+
+enum Tag : char {
+  kNullTag,
+  kFalseTag,
+  kTrueTag,
+  kUnsignedTag,
+  kNegativeTag,
+  kFloatingTag,
+  kStringTag,
+  kArrayTag,
+  kObjectTag,
+};
+
+// An encoded value is at most 9 bytes for every input byte it comes from (a one-digit
+// number), so the lengths of 4 bytes hold every value of a text up to this size; a
+// larger text is read into an Object instead.
+constexpr std::size_t kPackableText = UINT32_MAX / 9;
+
+template <class T>
+void put(std::string& b, T v) {
+  char bytes[sizeof(T)];
+  std::memcpy(bytes, &v, sizeof(T));
+  b.append(bytes, sizeof(T));
+}
+
+template <class T>
+void put_at(std::string& b, std::size_t at, T v) {
+  std::memcpy(b.data() + at, &v, sizeof(T));
+}
+
+template <class T>
+T take(const char*& p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  p += sizeof(T);
+  return v;
+}
+
+std::string_view take_text(const char*& p) {
+  const auto n = take<uint32_t>(p);
+  std::string_view text(p, n);
+  p += n;
+  return text;
+}
+
+// The members of one object while it is packed, to find a repeated key among them: a
+// scan over the first ones, a key index past kIndexFrom members (as an Object has).
+class PackedKeys {
+ public:
+  struct Entry {
+    std::size_t key_at;  // where the member (its key length) starts in the buffer
+    std::size_t value_at;
+  };
+
+  explicit PackedKeys(const std::string& buffer) : b_(buffer) {}
+
+  std::size_t size() const { return size_; }
+  Entry& operator[](std::size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  std::size_t find(std::string_view key) {
+    if (index_) {
+      auto it = index_->find(std::string(key));
+      return it == index_->end() ? npos : it->second;
+    }
+    for (std::size_t i = 0; i < size_; ++i)
+      if (key_of((*this)[i]) == key) return i;
+    return npos;
+  }
+
+  void add(Entry e) {
+    if (size_ < kInline)
+      inline_[size_] = e;
+    else
+      more_.push_back(e);
+    ++size_;
+    if (index_) {
+      index_->emplace(key_of(e), size_ - 1);
+    } else if (size_ == kIndexFrom) {
+      index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+      for (std::size_t i = 0; i < size_; ++i) index_->emplace(key_of((*this)[i]), i);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kInline = 16;
+
+  std::string_view key_of(const Entry& e) const {
+    uint32_t n;
+    std::memcpy(&n, b_.data() + e.key_at, sizeof n);
+    return std::string_view(b_.data() + e.key_at + sizeof n, n);
+  }
+
+  const std::string& b_;
+  std::array<Entry, kInline> inline_;
+  std::vector<Entry> more_;
+  std::size_t size_ = 0;
+  std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
+};
+
+bool pack_value(Reader& r, std::string& b);
+
+// The members of an object, at its `{` (already peeked): the count and the length of
+// the content, then the members. The same reading calls as read_members, so the same
+// errors at the same points; a repeated key keeps its first place and its last value.
+bool pack_members(Reader& r, std::string& b) {
+  const std::size_t head = b.size();
+  put<uint32_t>(b, 0);
+  put<uint32_t>(b, 0);
+  PackedKeys keys(b);
+  const bool ok = r.in_object([&] {
+    bool first = true;
+    std::string_view key;
+    for (;;) {
+      const int st = r.next_key(first, key);
+      if (st < 0) return false;
+      if (st == 0) return true;
+      // The key view lasts only up to the next string read, so the key is copied first.
+      const std::size_t key_at = b.size();
+      put(b, static_cast<uint32_t>(key.size()));
+      b.append(key);
+      if (!r.parse_colon()) return false;
+      const std::size_t value_at = b.size();
+      if (!pack_value(r, b)) return false;
+      const std::size_t again =
+          keys.find(std::string_view(b.data() + key_at + sizeof(uint32_t), key.size()));
+      if (again == PackedKeys::npos) {
+        keys.add({key_at, value_at});
+        continue;
+      }
+      // The new value replaces the earlier one in its place; the members after it move.
+      PackedKeys::Entry& earlier = keys[again];
+      const std::size_t earlier_end = again + 1 < keys.size() ? keys[again + 1].key_at : key_at;
+      const std::string value = b.substr(value_at);
+      b.resize(key_at);
+      b.replace(earlier.value_at, earlier_end - earlier.value_at, value);
+      const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(value.size()) -
+                                   static_cast<std::ptrdiff_t>(earlier_end - earlier.value_at);
+      for (std::size_t i = again + 1; i < keys.size(); ++i) {
+        PackedKeys::Entry& e = keys[i];
+        e.key_at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e.key_at) + shift);
+        e.value_at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e.value_at) + shift);
+      }
+    }
+  });
+  if (!ok) return false;
+  put_at(b, head, static_cast<uint32_t>(keys.size()));
+  put_at(b, head + sizeof(uint32_t), static_cast<uint32_t>(b.size() - head - 2 * sizeof(uint32_t)));
+  return true;
+}
+
+// One value, by the same reading calls as read_value.
+bool pack_value(Reader& r, std::string& b) {
+  const int c = r.peek();
+  switch (c) {
+    case 'n':
+      b += kNullTag;
+      return r.parse_null();
+    case 't':
+      b += kTrueTag;
+      return r.parse_literal("true");
+    case 'f':
+      b += kFalseTag;
+      return r.parse_literal("false");
+    case '"': {
+      std::string_view text;
+      if (!r.parse_string_view(text)) return false;
+      b += kStringTag;
+      put(b, static_cast<uint32_t>(text.size()));
+      b.append(text);
+      return true;
+    }
+    case '[': {
+      b += kArrayTag;
+      const std::size_t head = b.size();
+      put<uint32_t>(b, 0);
+      put<uint32_t>(b, 0);
+      uint32_t count = 0;
+      const bool ok = r.in_array([&] {
+        bool first = true;
+        for (;;) {
+          const int st = r.next_element(first);
+          if (st < 0) return false;
+          if (st == 0) return true;
+          if (!pack_value(r, b)) return false;
+          ++count;
+        }
+      });
+      if (!ok) return false;
+      put_at(b, head, count);
+      put_at(b, head + sizeof(uint32_t),
+             static_cast<uint32_t>(b.size() - head - 2 * sizeof(uint32_t)));
+      return true;
+    }
+    case '{':
+      b += kObjectTag;
+      return pack_members(r, b);
+    default:
+      break;
+  }
+  if (c == '-' || (c >= '0' && c <= '9')) {
+    Number n;
+    if (!r.parse_number(n)) return false;
+    switch (n.kind) {
+      case Number::Kind::unsigned_integer:
+        b += kUnsignedTag;
+        put(b, n.u);
+        break;
+      case Number::Kind::negative_integer:
+        b += kNegativeTag;
+        put(b, n.i);
+        break;
+      case Number::Kind::floating:
+        b += kFloatingTag;
+        put(b, n.f);
+        break;
+    }
+    return true;
+  }
+  return r.fail_next(c == Reader::kEnd ? "EOF while parsing a value" : "expected value");
+}
+
+}  // namespace
+
+Value PackedObject::unpack_value(const char*& p) {
+  switch (static_cast<Tag>(*p++)) {
+    case kNullTag:
+      return Value();
+    case kFalseTag:
+      return Value(false);
+    case kTrueTag:
+      return Value(true);
+    case kUnsignedTag:
+      return Value(take<uint64_t>(p));
+    case kNegativeTag:
+      return Value(take<int64_t>(p));
+    case kFloatingTag:
+      return Value(take<double>(p));
+    case kStringTag:
+      return Value(take_text(p));
+    case kArrayTag: {
+      const auto count = take<uint32_t>(p);
+      p += sizeof(uint32_t);
+      Value::Array items;
+      items.reserve(count);
+      for (uint32_t i = 0; i < count; ++i) items.push_back(unpack_value(p));
+      return Value(std::move(items));
+    }
+    case kObjectTag: {
+      Object o;
+      unpack_members(p, o);
+      return Value(std::move(o));
+    }
+  }
+  return Value();
+}
+
+namespace {
+
+void write_packed_value(std::string& out, const char*& p);
+
+void write_packed_members(std::string& out, const char*& p) {
+  const auto count = take<uint32_t>(p);
+  p += sizeof(uint32_t);
+  out += '{';
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i != 0) out += ',';
+    write_string(out, take_text(p));
+    out += ':';
+    write_packed_value(out, p);
+  }
+  out += '}';
+}
+
+void write_packed_value(std::string& out, const char*& p) {
+  switch (static_cast<Tag>(*p++)) {
+    case kNullTag:
+      out += "null";
+      return;
+    case kFalseTag:
+      write_bool(out, false);
+      return;
+    case kTrueTag:
+      write_bool(out, true);
+      return;
+    case kUnsignedTag:
+      write_u64(out, take<uint64_t>(p));
+      return;
+    case kNegativeTag:
+      write_i64(out, take<int64_t>(p));
+      return;
+    case kFloatingTag:
+      write_f64(out, take<double>(p));
+      return;
+    case kStringTag:
+      write_string(out, take_text(p));
+      return;
+    case kArrayTag: {
+      const auto count = take<uint32_t>(p);
+      p += sizeof(uint32_t);
+      out += '[';
+      for (uint32_t i = 0; i < count; ++i) {
+        if (i != 0) out += ',';
+        write_packed_value(out, p);
+      }
+      out += ']';
+      return;
+    }
+    case kObjectTag:
+      write_packed_members(out, p);
+      return;
+  }
+}
+
+}  // namespace
+
 void write_object(std::string& out, const Object& o) {
   out += '{';
   bool first = true;
@@ -246,6 +578,151 @@ void write_value(std::string& out, const Value& v) {
       write_object(out, *v.as_object());
       return;
   }
+}
+
+void PackedObject::unpack_members(const char*& p, Object& out) {
+  const auto count = take<uint32_t>(p);
+  p += sizeof(uint32_t);
+  out.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string key(take_text(p));
+    out.append_new(std::move(key), unpack_value(p));
+  }
+}
+
+// A block is an object's bytes from its count on: count, content length, members.
+struct PackedObject::Block {
+  static Block* copy_of(const char* bytes, std::size_t n) {
+    auto* block = static_cast<Block*>(::operator new(n));
+    std::memcpy(block, bytes, n);
+    return block;
+  }
+  static void release(Block* block) { ::operator delete(block); }
+
+  uint32_t count() const { return load(0); }
+  std::size_t bytes() const { return 2 * sizeof(uint32_t) + load(sizeof(uint32_t)); }
+  const char* data() const { return reinterpret_cast<const char*>(this); }
+
+ private:
+  uint32_t load(std::size_t at) const {
+    uint32_t v;
+    std::memcpy(&v, data() + at, sizeof v);
+    return v;
+  }
+};
+
+PackedObject::PackedObject(Object object) {
+  if (!object.empty()) object_.store(new Object(std::move(object)), std::memory_order_relaxed);
+}
+
+PackedObject::PackedObject(const PackedObject& other) {
+  if (other.block_ != nullptr)
+    block_ = Block::copy_of(other.block_->data(), other.block_->bytes());
+  else if (const Object* o = other.object_.load(std::memory_order_acquire))
+    object_.store(new Object(*o), std::memory_order_relaxed);
+}
+
+PackedObject::PackedObject(PackedObject&& other) noexcept
+    : block_(std::exchange(other.block_, nullptr)),
+      object_(other.object_.exchange(nullptr, std::memory_order_relaxed)) {}
+
+PackedObject& PackedObject::operator=(const PackedObject& other) {
+  if (this != &other) *this = PackedObject(other);
+  return *this;
+}
+
+PackedObject& PackedObject::operator=(PackedObject&& other) noexcept {
+  if (this != &other) {
+    delete object_.exchange(other.object_.exchange(nullptr, std::memory_order_relaxed),
+                            std::memory_order_relaxed);
+    if (Block* old = std::exchange(block_, std::exchange(other.block_, nullptr)))
+      Block::release(old);
+  }
+  return *this;
+}
+
+PackedObject::~PackedObject() {
+  delete object_.load(std::memory_order_relaxed);
+  if (block_ != nullptr) Block::release(block_);
+}
+
+std::size_t PackedObject::size() const {
+  if (block_ != nullptr) return block_->count();
+  const Object* o = object_.load(std::memory_order_acquire);
+  return o != nullptr ? o->size() : 0;
+}
+
+const Object& PackedObject::object() const {
+  if (const Object* o = object_.load(std::memory_order_acquire)) return *o;
+  if (block_ == nullptr) {
+    static const Object kEmpty;
+    return kEmpty;
+  }
+  auto built = std::make_unique<Object>();
+  const char* p = block_->data();
+  unpack_members(p, *built);
+  // Two threads may build at once; the first one stored is kept.
+  Object* stored = nullptr;
+  if (object_.compare_exchange_strong(stored, built.get(), std::memory_order_acq_rel,
+                                      std::memory_order_acquire))
+    return *built.release();
+  return *stored;
+}
+
+Object& PackedObject::object() {
+  Object* o = object_.load(std::memory_order_relaxed);
+  if (o == nullptr) {
+    o = new Object();
+    if (block_ != nullptr) {
+      const char* p = block_->data();
+      unpack_members(p, *o);
+    }
+    object_.store(o, std::memory_order_relaxed);
+  }
+  if (block_ != nullptr) Block::release(std::exchange(block_, nullptr));
+  return *o;
+}
+
+bool PackedObject::operator==(const PackedObject& other) const {
+  // Equal bytes are equal members; unequal bytes may still be (0.0 and -0.0).
+  if (block_ != nullptr && other.block_ != nullptr && block_->bytes() == other.block_->bytes() &&
+      std::memcmp(block_->data(), other.block_->data(), block_->bytes()) == 0)
+    return true;
+  return object() == other.object();
+}
+
+bool read_packed_object(Reader& r, PackedObject& out) {
+  const int c = r.peek();
+  if (c != '{') {
+    if (c == Reader::kEnd) return r.fail_next("EOF while parsing a value");
+    return r.invalid_type("a map");
+  }
+  if (r.size() > kPackableText) {
+    Object o;
+    if (!read_members(r, o)) return false;
+    out = PackedObject(std::move(o));
+    return true;
+  }
+  // One buffer per thread for the bytes of the map being read, so that a map costs
+  // only its own block; a large one is not kept.
+  static thread_local std::string buffer;
+  buffer.clear();
+  if (!pack_members(r, buffer)) return false;
+  out = PackedObject();
+  uint32_t count;
+  std::memcpy(&count, buffer.data(), sizeof count);
+  if (count != 0) out.block_ = PackedObject::Block::copy_of(buffer.data(), buffer.size());
+  if (buffer.capacity() > (std::size_t{1} << 16)) std::string().swap(buffer);
+  return true;
+}
+
+void write_packed_object(std::string& out, const PackedObject& o) {
+  if (o.block_ == nullptr) {
+    write_object(out, o.object());
+    return;
+  }
+  const char* p = o.block_->data();
+  write_packed_members(out, p);
 }
 
 }  // namespace zun::json

@@ -176,6 +176,12 @@ struct Codec<Object> {
 };
 
 template <>
+struct Codec<PackedObject> {
+  static bool read(Reader& r, PackedObject& out) { return read_packed_object(r, out); }
+  static void write(std::string& out, const PackedObject& v) { write_packed_object(out, v); }
+};
+
+template <>
 struct Codec<Instant> {
   static bool read(Reader& r, Instant& out);
   static void write(std::string& out, const Instant& v) {

@@ -3,13 +3,20 @@
 // An object keeps its members in the order first read or inserted; setting a key that
 // is already there keeps its place and replaces its value. Integers that fit 64 bits
 // stay integers (unsigned, or signed when negative); every other number is a double.
+//
+// `PackedObject` is the same map held as one block of bytes, for the free-form map of
+// a record that arrives by the thousand in one reply and is mostly carried along
+// rather than looked into (a device's metadata): one allocation per map instead of
+// one per member text, list and table.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -49,6 +56,10 @@ class Object {
   bool operator==(const Object& other) const;
 
  private:
+  friend class PackedObject;
+  // Appends a key known not to be there yet (the members of a packed object).
+  void append_new(std::string key, Value value);
+
   std::vector<Member> members_;
   // Key positions, built only for large objects so that reading stays linear.
   std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
@@ -123,13 +134,64 @@ struct Member {
   bool operator==(const Member&) const = default;
 };
 
+// An object that keeps the members read from a text in one block, and builds the
+// Object from them on the first look inside (once, also when several threads look at
+// once). Changing it (set, erase, the non-const accessors) lets the block go and keeps
+// the Object. Reading, writing, comparing, copying and every accessor give what an
+// Object read from the same text gives; a copy or a moved-to object owns its block.
+class PackedObject {
+ public:
+  PackedObject() = default;
+  PackedObject(Object object);
+  PackedObject(const PackedObject& other);
+  PackedObject(PackedObject&& other) noexcept;
+  PackedObject& operator=(const PackedObject& other);
+  PackedObject& operator=(PackedObject&& other) noexcept;
+  ~PackedObject();
+
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  const Member* begin() const { return object().begin(); }
+  const Member* end() const { return object().end(); }
+  Member* begin() { return object().begin(); }
+  Member* end() { return object().end(); }
+  const Value* find(std::string_view key) const { return object().find(key); }
+  Value* find(std::string_view key) { return object().find(key); }
+  Value& set(std::string key, Value value) {
+    return object().set(std::move(key), std::move(value));
+  }
+  bool erase(std::string_view key) { return object().erase(key); }
+
+  // The members as an Object.
+  const Object& object() const;
+  Object& object();
+
+  bool operator==(const PackedObject& other) const;
+
+ private:
+  struct Block;
+  friend bool read_packed_object(Reader& r, PackedObject& out);
+  friend void write_packed_object(std::string& out, const PackedObject& o);
+  static Value unpack_value(const char*& p);
+  static void unpack_members(const char*& p, Object& out);
+
+  // Either the block (with the Object built from it once looked into), or only the
+  // Object (built in code, or changed), or neither (empty).
+  Block* block_ = nullptr;
+  mutable std::atomic<Object*> object_{nullptr};
+};
+
 // Reads any value at the reader's point (nesting limit applies).
 bool read_value(Reader& r, Value& out);
 // Reads an object's members into `out` (the map form of records: a repeated key
 // keeps its last value); anything else fails with "invalid type: <found>, expected a map".
 bool read_object(Reader& r, Object& out);
 
+// As read_object, with the same errors, into a packed object (which it replaces).
+bool read_packed_object(Reader& r, PackedObject& out);
+
 void write_value(std::string& out, const Value& v);
 void write_object(std::string& out, const Object& o);
+void write_packed_object(std::string& out, const PackedObject& o);
 
 }  // namespace zun::json

@@ -111,19 +111,21 @@ struct Codec<records::ConnectionMode> {
 
 namespace zun::records {
 
+// The one-byte members come last, where they share the padding of the struct: a reply
+// holds thousands of devices.
 struct Device {
   Uuid id;
   std::string name;
   DeviceType device_type;
-  ResourceType resource_type = ResourceType::cold_water;
   ConnectionMode connection;
-  uint8_t modbus_address = 0;
   std::optional<std::string> serial_number;
   std::optional<std::string> location;
-  bool enabled = false;
   Instant created_at;
   Instant updated_at;
-  json::Object metadata;  // left out of the written form when empty
+  json::PackedObject metadata;  // left out of the written form when empty
+  ResourceType resource_type = ResourceType::cold_water;
+  uint8_t modbus_address = 0;
+  bool enabled = false;
   bool operator==(const Device&) const = default;
 };
 
