@@ -151,6 +151,7 @@ class PackedObject {
 
   std::size_t size() const;
   bool empty() const { return size() == 0; }
+  void reserve(std::size_t n) { object().reserve(n); }
   const Member* begin() const { return object().begin(); }
   const Member* end() const { return object().end(); }
   Member* begin() { return object().begin(); }
