@@ -92,7 +92,7 @@ struct Holder {
   bool operator==(const Holder&) const = default;
 };
 inline auto json_record(std::type_identity<Holder>) {
-  return record<Holder>("struct Holder", "", defaulted("name", &Holder::name),
+  return record<Holder>("struct Holder", defaulted("name", &Holder::name),
                         defaulted("meta", &Holder::meta).omit_if(is_empty));
 }
 
