@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "zun/datetime.h"
+#include "zun/records/bson_codec.h"
 
 namespace zun::bootstrap {
 namespace {

@@ -13,7 +13,7 @@
 #include "term/style.h"
 #include "zun/config.h"
 #include "zun/datetime.h"
-#include "zun/records/permission.h"
+#include "zun/records/permission_bson.h"
 #include "zun/unicode.h"
 #include "zun/uuid.h"
 

@@ -5,6 +5,7 @@
 
 #include "zun/datetime.h"
 #include "zun/records/bson_codec.h"
+#include "zun/records/permission_bson.h"
 #include "zun/unicode.h"
 
 namespace zun::bootstrap {

@@ -1,20 +1,16 @@
 // The permission catalogue: the 26 rights a role can grant, each named by a fixed key
-// text. One table of key texts serves the text form and the BSON form of stored role
-// documents; a text outside the table is refused with the text it carried.
+// text. One table of key texts serves every form (the JSON form in permission_json.h,
+// the BSON form of stored role documents in permission_bson.h); a text outside the table
+// is refused with the text it carried.
 #pragma once
-
-#include <bson/bson.h>
 
 #include <array>
 #include <cstdint>
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "zun/error.h"
-#include "zun/records/bson_codec.h"
 
 namespace zun::records {
 
@@ -81,18 +77,5 @@ std::expected<Permission, UnknownPermission> parse_permission(std::string_view t
 
 // Appends the key text, the display form of a permission.
 void format_permission(Permission p, std::string& out);
-
-// A BSON array (a document keyed "0", "1", ...) of the key texts in list order.
-BsonDoc encode_permissions_bson(std::span<const Permission> permissions);
-
-// Reads one stored element: a key text (a generic binary holding UTF-8 counts as text).
-Result<Permission> decode_permission_bson(const bson_iter_t& element);
-Result<Permission> decode_permission_bson(const bson_value_t& element);
-
-// Reads a stored `permissions` value: an array whose elements are key texts (a generic
-// binary holding UTF-8 counts as text). Order and repeats are kept; the first bad
-// element fails the list. A value that is not an array fails as "a sequence".
-Result<std::vector<Permission>> decode_permission_list_bson(const bson_iter_t& value);
-Result<std::vector<Permission>> decode_permission_list_bson(const bson_value_t& value);
 
 }  // namespace zun::records

@@ -1,39 +1,13 @@
-#include "zun/records/permission.h"
+#include "zun/records/permission_bson.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace zun::records {
 namespace {
-
-TEST(Permission, EveryKeyRoundTripsInDeclarationOrder) {
-  ASSERT_EQ(all_permissions.size(), 26u);
-  for (std::size_t i = 0; i < all_permissions.size(); ++i) {
-    EXPECT_EQ(static_cast<std::size_t>(all_permissions[i]), i);
-    std::string text;
-    format_permission(all_permissions[i], text);
-    auto parsed = parse_permission(text);
-    ASSERT_TRUE(parsed) << text;
-    EXPECT_EQ(*parsed, all_permissions[i]);
-  }
-  EXPECT_EQ(parse_permission("devices:read"), Permission::kDevicesRead);
-  EXPECT_EQ(parse_permission("journal:read"), Permission::kJournalRead);
-  EXPECT_EQ(parse_permission("server:config:update"), Permission::kServerConfigUpdate);
-  EXPECT_EQ(permission_key(Permission::kSchedulerControl), "scheduler:control");
-}
-
-TEST(Permission, RefusalKeepsTheTextUnchanged) {
-  using namespace std::string_view_literals;
-  for (std::string_view text : std::initializer_list<std::string_view>{
-           "Devices:Read"sv, "DEVICES:READ", "devices:read ", " devices:read", "", "devices:write",
-           "server:config", "devices:readx", "devices:read\0"sv}) {
-    auto parsed = parse_permission(text);
-    ASSERT_FALSE(parsed) << text;
-    EXPECT_EQ(parsed.error().text, text);
-  }
-  EXPECT_EQ(unknown_permission_error("devices:write").message, "unknown permission: devices:write");
-}
 
 // Decodes the `permissions` value of a one-key document built by `fill`, through both the
 // raw-bytes form and the already decoded value form, and checks they agree.
@@ -219,23 +193,6 @@ TEST(PermissionBson, MalformedElementFailsTheList) {
     auto list = decode_permission_list_bson(value);
     ASSERT_FALSE(list) << offset;
     EXPECT_EQ(list.error().message, "corrupt BSON array");
-  }
-}
-
-TEST(BsonCodec, DescribesStringsAndFloatsReadably) {
-  bson_value_t v{};
-  v.value_type = BSON_TYPE_UTF8;
-  std::string text = "a\"b\\c\nd\x01";
-  v.value.v_utf8.str = text.data();
-  v.value.v_utf8.len = static_cast<uint32_t>(text.size());
-  EXPECT_EQ(describe_bson_value(v), R"(string "a\"b\\c\nd\u{1}")");
-  v.value_type = BSON_TYPE_DOUBLE;
-  for (auto [d, shown] : {std::pair{1e21, "1000000000000000000000.0"},
-                          {-0.0, "-0.0"},
-                          {2.5e-7, "0.00000025"},
-                          {-3.75, "-3.75"}}) {
-    v.value.v_double = d;
-    EXPECT_EQ(describe_bson_value(v), std::string("floating point `") + shown + "`");
   }
 }
 
