@@ -43,11 +43,11 @@ constexpr std::string_view kTooShort = "premature end of input";
 constexpr std::string_view kTooLong = "trailing input";
 constexpr std::string_view kOutOfRange = "input is out of range";
 
-// The range of years the date library can represent.
+// The years a date may have; a text or an instant outside them is out of range.
 constexpr int64_t kMinYear = -262144;
 constexpr int64_t kMaxYear = 262143;
 
-// A cursor over the text with the scanning steps of the date library.
+// A cursor over the text with the scanning steps of the reader.
 struct Scan {
   std::string_view s;
   std::string_view error;
@@ -57,7 +57,7 @@ struct Scan {
     return false;
   }
 
-  // Skips White_Space (any Unicode white space, as the library's trim does).
+  // Skips White_Space: any Unicode white space, not only the ASCII blanks.
   void trim() {
     while (!s.empty()) {
       unsigned char c = static_cast<unsigned char>(s[0]);

@@ -60,8 +60,8 @@ bool parse_hyphenated(std::string_view s, Uuid& out) {
   return parse_pairs(s, kAt, out);
 }
 
-// Why a text that is none of the four forms failed, found as the uuid library
-// does: the first bad character, then the shape of the hyphen groups.
+// Why a text that is none of the four forms failed: the first bad character, then the
+// shape of the hyphen groups.
 std::string explain(std::string_view input) {
   if (!unicode::is_valid_utf8(input)) return "non-UTF8 input";
   std::string_view body = input;

@@ -1,9 +1,8 @@
 // UTC instants and their RFC 3339 text. An instant is seconds since the Unix epoch
 // (leap seconds not counted) plus nanoseconds; a leap second is carried as
 // nanoseconds of 1e9 or more on second 59, and written back as second 60. The reader
-// is lenient in the ways the server's own date-time library is (one-digit fields,
-// blanks between components, `t` or a blank as separator, "UTC" as offset) and fails
-// with that library's four messages.
+// is lenient in a few ways (one-digit fields, blanks between components, `t` or a blank
+// as separator, "UTC" as offset) and fails with one of four messages.
 #pragma once
 
 #include <cstdint>

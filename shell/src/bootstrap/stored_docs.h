@@ -2,8 +2,8 @@
 // server itself reads and writes: the role document read and written whole as a `Role`,
 // and the two keys of a user document that bootstrap-admin needs. The readers walk the
 // stored bytes in their own key order, duplicates included, so a record key given twice
-// is refused as the server would refuse it; keys that name no field (`_id` among them)
-// are skipped whatever their kind. Stored date-times are RFC 3339 texts, ending in "Z"
+// is refused; keys that name no field (`_id` among them) are skipped whatever their
+// kind. Stored date-times are RFC 3339 texts, ending in "Z"
 // or in "+00:00" depending on the writer; both read back as the same instant.
 #pragma once
 
@@ -26,10 +26,10 @@ struct UserDoc {
   bool operator==(const UserDoc&) const = default;
 };
 
-// Each reader takes the bytes of one whole document and fails at the first problem with
-// the message the server's reader would give ("duplicate field `name`", "missing field
-// `id`", "invalid type: map, expected a sequence", "unknown permission: x", the date-time
-// reader's reason, ...).
+// Each reader takes the bytes of one whole document and fails at the first problem, with
+// the message that names it ("duplicate field `name`", "missing field `id`", "invalid
+// type: map, expected a sequence", "unknown permission: x", the date-time reader's
+// reason, ...).
 Result<records::Role> decode_role_bson(std::string_view bytes);
 Result<UserDoc> decode_user_doc_bson(std::string_view bytes);
 

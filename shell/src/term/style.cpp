@@ -32,6 +32,26 @@ const char* color_code(Color c) {
   return nullptr;
 }
 
+std::string with_escapes(const Styled& piece) {
+  std::string codes;
+  auto add = [&codes](const char* code) {
+    if (!codes.empty()) codes += ';';
+    codes += code;
+  };
+  if (piece.is_bold) add("1");
+  if (piece.is_dim) add("2");
+  if (const char* c = color_code(piece.color)) add(c);
+  if (codes.empty()) return piece.text;
+  std::string out;
+  out.reserve(piece.text.size() + codes.size() + 8);
+  out += "\x1b[";
+  out += codes;
+  out += 'm';
+  out += piece.text;
+  out += "\x1b[0m";
+  return out;
+}
+
 }  // namespace
 
 bool decide_styles(bool stdout_is_terminal, const char* no_color, const char* clicolor,
@@ -54,28 +74,8 @@ bool styles_enabled() {
   return g_enabled;
 }
 
-std::string render_always(const Styled& piece) {
-  std::string codes;
-  auto add = [&codes](const char* code) {
-    if (!codes.empty()) codes += ';';
-    codes += code;
-  };
-  if (piece.is_bold) add("1");
-  if (piece.is_dim) add("2");
-  if (const char* c = color_code(piece.color)) add(c);
-  if (codes.empty()) return piece.text;
-  std::string out;
-  out.reserve(piece.text.size() + codes.size() + 8);
-  out += "\x1b[";
-  out += codes;
-  out += 'm';
-  out += piece.text;
-  out += "\x1b[0m";
-  return out;
-}
-
 std::string render(const Styled& piece) {
-  return g_enabled ? render_always(piece) : piece.text;
+  return g_enabled ? with_escapes(piece) : piece.text;
 }
 
 }  // namespace zun::term

@@ -46,7 +46,7 @@ inline Styled styled(std::string_view text) {
 
 // Decides from the environment and whether standard output is a terminal.
 void init_styles();
-// Overrides the decision; tests and the prompt code use it.
+// Overrides the decision, for the tests.
 void set_styles_enabled(bool on);
 bool styles_enabled();
 
@@ -56,7 +56,5 @@ bool decide_styles(bool stdout_is_terminal, const char* no_color, const char* cl
 
 // The piece with its escape sequences when styles are on, the bare text otherwise.
 std::string render(const Styled& piece);
-// Always with escape sequences (for the prompt, which readline measures separately).
-std::string render_always(const Styled& piece);
 
 }  // namespace zun::term

@@ -269,7 +269,8 @@ struct Codec<std::vector<T>> : ListCodec<T> {};
 
 // --- enumerations
 
-// "unknown variant `<text>`, expected <list>" with the list in the library's form.
+// "unknown variant `<text>`, expected <list>", the list "`a`", "`a` or `b`" or "one of
+// `a`, `b`, `c`"; "unknown variant `<text>`, there are no variants" when there are none.
 std::string unknown_variant(std::string_view text, std::span<const std::string_view> names);
 // Reads an enumeration name (a string, expected text "variant identifier") and finds
 // it among `names`; an unknown name fails after the string.
