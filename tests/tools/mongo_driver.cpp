@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/database.h"
-#include "bootstrap/date_normalize.h"
+#include "bootstrap/bootstrap_admin.h"
+#include "database/database.h"
+#include "database/mongo_admin_store.h"
 
 namespace {
 
-using zun::bootstrap::BsonDoc;
+using zun::database::BsonDoc;
 
 std::vector<std::string> split_tabs(const std::string& line) {
   std::vector<std::string> fields;
@@ -52,14 +53,14 @@ void say_status(const zun::Status& status) {
   say(status ? std::string("ok") : "error " + status.error().message);
 }
 
-void run(zun::bootstrap::MongoDatabase& db, const std::vector<std::string>& f) {
+void run(zun::database::MongoAdminStore& store, const std::vector<std::string>& f) {
   if (f.size() < 2) return say("error need an operation and a collection");
   const std::string& op = f[0];
   if (op == "normalize") {
-    auto count = zun::bootstrap::normalize_collection_dates(db, f[1]);
+    auto count = zun::bootstrap::normalize_collection_dates(store, f[1]);
     return say(count ? "count " + std::to_string(*count) : "error " + count.error().message);
   }
-  auto coll = db.collection(f[1]);
+  auto coll = store.database().collection(f[1]);
   const std::size_t docs = op == "find-all" ? 0 : (op == "update" || op == "replace") ? 2 : 1;
   if (f.size() != 2 + docs) return say("error wrong number of fields");
   std::vector<BsonDoc> args;
@@ -94,12 +95,13 @@ int main(int argc, char** argv) {
     std::fputs("usage: mongo_driver <connection string> <database>\n", stderr);
     return 64;
   }
-  auto db = zun::bootstrap::connect_database(argv[1], argv[2]);
+  auto db = zun::database::connect_database(argv[1], argv[2]);
   if (!db) {
     say("connect-error " + db.error().message);
     return 2;
   }
+  zun::database::MongoAdminStore store(std::move(*db));
   std::string line;
-  while (std::getline(std::cin, line)) run(*db, split_tabs(line));
+  while (std::getline(std::cin, line)) run(store, split_tabs(line));
   return 0;
 }

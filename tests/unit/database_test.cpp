@@ -1,8 +1,8 @@
-#include "bootstrap/database.h"
+#include "database/database.h"
 
 #include <gtest/gtest.h>
 
-namespace zun::bootstrap {
+namespace zun::database {
 namespace {
 
 TEST(ConnectionStringMask, HidesOnlyThePassword) {
@@ -44,4 +44,4 @@ TEST(ConnectionStringMask, DriverMessagesLoseThePassword) {
 }
 
 }  // namespace
-}  // namespace zun::bootstrap
+}  // namespace zun::database

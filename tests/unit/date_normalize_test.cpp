@@ -1,8 +1,8 @@
-#include "bootstrap/date_normalize.h"
+#include "database/date_normalize.h"
 
 #include <gtest/gtest.h>
 
-namespace zun::bootstrap {
+namespace zun::database {
 namespace {
 
 std::string json_of(const bson_t& doc) {
@@ -89,4 +89,4 @@ TEST(RewriteDocumentDates, ADateWithoutTextIsKeptAndTheOtherStillRewritten) {
 }
 
 }  // namespace
-}  // namespace zun::bootstrap
+}  // namespace zun::database

@@ -1,8 +1,8 @@
-#include "bootstrap/password.h"
+#include "database/password.h"
 
 #include <gtest/gtest.h>
 
-namespace zun::bootstrap {
+namespace zun::database {
 namespace {
 
 bool is_bcrypt_base64(char c) {
@@ -46,4 +46,4 @@ TEST(Password, NulInsidePasswordIsRefusedNotTruncated) {
 }
 
 }  // namespace
-}  // namespace zun::bootstrap
+}  // namespace zun::database

@@ -1,4 +1,4 @@
-#include "bootstrap/stored_docs.h"
+#include "database/stored_docs.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "zun/datetime.h"
 #include "zun/records/bson_codec.h"
 
-namespace zun::bootstrap {
+namespace zun::database {
 namespace {
 
 using records::BsonDoc;
@@ -329,4 +329,4 @@ TEST(EncodePermissionsRoleBson, ElementsAreNamedByTheirIndex) {
 }
 
 }  // namespace
-}  // namespace zun::bootstrap
+}  // namespace zun::database

@@ -3,17 +3,15 @@
 #include <optional>
 #include <string>
 
-#include "bootstrap/database.h"
-#include "bootstrap/date_normalize.h"
-#include "bootstrap/password.h"
-#include "bootstrap/stored_docs.h"
+#include "database/admin_store.h"
 #include "term/input.h"
 #include "term/message_lines.h"
 #include "term/print.h"
 #include "term/style.h"
 #include "zun/config.h"
 #include "zun/datetime.h"
-#include "zun/records/permission_bson.h"
+#include "zun/records/permission.h"
+#include "zun/secrets.h"
 #include "zun/unicode.h"
 #include "zun/uuid.h"
 
@@ -39,56 +37,27 @@ std::string stamp_text(Instant stamp) {
   return text + "+00:00";
 }
 
-void append_text(bson_t& doc, std::string_view key, std::string_view text) {
-  bson_append_utf8(&doc, key.data(), static_cast<int>(key.size()), text.data(),
-                   static_cast<int>(text.size()));
-}
-
-// {$set: {<key>: <value>, updated_at: <stamp>}}, the value appended by `put`.
-template <class Put>
-BsonDoc set_with_stamp(Put put, std::string_view stamp) {
-  BsonDoc update;
-  bson_t set;
-  BSON_APPEND_DOCUMENT_BEGIN(update.get(), "$set", &set);
-  put(set);
-  append_text(set, "updated_at", stamp);
-  bson_append_document_end(update.get(), &set);
-  return update;
-}
-
-BsonDoc by_id(std::string_view id) {
-  BsonDoc filter;
-  append_text(*filter.get(), "id", id);
-  return filter;
-}
-
 void print_header(const config::MongoConfig& mongo) {
   term::out_line();
-  term::out_line(Line() << "  " << styled("MongoDB:").dim() << " "
-                        << styled(mask_connection_string(mongo.uri)).cyan());
+  term::out_line(
+      Line()
+      << "  " << styled("MongoDB:").dim() << " "
+      << styled(secrets::mask_address(mongo.uri, secrets::AddressKind::kConnectionString)).cyan());
   term::out_line(Line() << "  " << styled("База:").dim() << " " << styled(mongo.database).cyan());
 }
 
 // The stored system role, or a new one inserted now. None when the command has to end;
 // its line is printed already.
-std::optional<Role> find_or_create_admin_role(MongoCollection& roles, Instant stamp) {
-  BsonDoc filter;
-  append_text(*filter.get(), "name", kAdminRoleName);
-  BSON_APPEND_BOOL(filter.get(), "is_system", true);
-  auto found = roles.find_one(*filter.get());
+std::optional<Role> find_or_create_admin_role(database::AdminStore& store, Instant stamp) {
+  auto found = store.find_system_role(kAdminRoleName);
   if (!found) {
     term::print_failure("Ошибка чтения roles:", found.error().message);
     return std::nullopt;
   }
   if (*found) {
-    auto stored = decode_role_bson((*found)->bytes());
-    if (!stored) {
-      term::print_failure("Ошибка чтения roles:", stored.error().message);
-      return std::nullopt;
-    }
     term::out_line(Line() << "  " << styled("•").green() << " Роль 'admin' уже существует ("
-                          << std::to_string(stored->permissions.size()) << " permissions)");
-    return std::move(*stored);
+                          << std::to_string((*found)->permissions.size()) << " permissions)");
+    return std::move(*found);
   }
 
   Role role;
@@ -99,9 +68,7 @@ std::optional<Role> find_or_create_admin_role(MongoCollection& roles, Instant st
   role.is_system = true;
   role.created_at = stamp;
   role.updated_at = stamp;
-  BsonDoc doc;
-  encode_role_bson(role, *doc.get());
-  if (auto inserted = roles.insert_one(*doc.get()); !inserted) {
+  if (auto inserted = store.insert_role(role); !inserted) {
     term::print_failure("Не удалось создать роль admin:", inserted.error().message);
     return std::nullopt;
   }
@@ -111,24 +78,18 @@ std::optional<Role> find_or_create_admin_role(MongoCollection& roles, Instant st
 
 // The id of the named user, created with a typed password when there is none. None
 // when the command has to end.
-std::optional<std::string> find_or_create_user(MongoCollection& users, std::string_view username,
-                                               std::string_view stamp) {
-  BsonDoc filter;
-  append_text(*filter.get(), "username", username);
-  auto found = users.find_one(*filter.get());
+std::optional<std::string> find_or_create_user(const database::DatabaseModule& module,
+                                               database::AdminStore& store,
+                                               std::string_view username, std::string_view stamp) {
+  auto found = store.find_user_id(username);
   if (!found) {
     term::print_failure("Ошибка чтения users:", found.error().message);
     return std::nullopt;
   }
   if (*found) {
-    auto user = decode_user_doc_bson((*found)->bytes());
-    if (!user) {
-      term::print_failure("Ошибка чтения users:", user.error().message);
-      return std::nullopt;
-    }
     term::out_line(Line() << "  " << styled("•").green() << " Пользователь "
                           << styled(username).cyan() << " найден");
-    return std::move(user->id);
+    return std::move(*found);
   }
 
   term::out_line(Line() << "  " << styled("•").yellow() << " Пользователь "
@@ -143,29 +104,38 @@ std::optional<std::string> find_or_create_user(MongoCollection& users, std::stri
     term::print_refusal("Пароль должен быть не менее 6 символов");
     return std::nullopt;
   }
-  auto hash = hash_password(**password);
+  auto hash = module.hash_password(**password);
   if (!hash) {
     term::print_failure("Ошибка хеширования пароля:", hash.error().message);
     return std::nullopt;
   }
 
-  std::string id = Uuid::new_v4().to_string();
-  BsonDoc doc;
-  append_text(*doc.get(), "id", id);
-  append_text(*doc.get(), "username", username);
-  append_text(*doc.get(), "password_hash", *hash);
-  BSON_APPEND_NULL(doc.get(), "display_name");
-  append_text(*doc.get(), "created_at", stamp);
-  append_text(*doc.get(), "updated_at", stamp);
-  if (auto inserted = users.insert_one(*doc.get()); !inserted) {
+  database::NewUser user{.id = Uuid::new_v4().to_string(),
+                         .username = std::string(username),
+                         .password_hash = std::move(*hash),
+                         .stamp = std::string(stamp)};
+  if (auto inserted = store.insert_user(user); !inserted) {
     term::print_failure("Не удалось создать пользователя:", inserted.error().message);
     return std::nullopt;
   }
   term::out_line(term::success_line() << "Создан пользователь " << styled(username).cyan());
-  return id;
+  return std::move(user.id);
 }
 
 }  // namespace
+
+Result<uint64_t> normalize_collection_dates(database::AdminStore& store,
+                                            std::string_view collection) {
+  auto count = store.normalize_dates(collection, [&](const database::KeptDate& kept) {
+    term::err_line(term::warning_line()
+                   << collection << ": " << kept.key << " документа " << kept.document
+                   << " вне 0000..9999 годов, оставлено без изменений");
+  });
+  if (count && *count > 0)
+    term::out_line(Line() << "  " << styled("•").green() << " " << collection << ": нормализовано "
+                          << std::to_string(*count) << " datetime-записей");
+  return count;
+}
 
 void run_bootstrap_admin(std::span<const std::string_view> words) {
   if (words.empty()) {
@@ -178,41 +148,37 @@ void run_bootstrap_admin(std::span<const std::string_view> words) {
   const config::MongoConfig& mongo = server.mongodb;
   print_header(mongo);
 
-  auto db = connect_database(mongo.uri, mongo.database);
-  if (!db) {
-    term::print_failure("Не удалось подключиться:", db.error().message);
+  const database::DatabaseModule& module = database::database_module();
+  auto store = module.connect(mongo.uri, mongo.database);
+  if (!store) {
+    term::print_failure("Не удалось подключиться:", store.error().message);
     return;
   }
 
   for (std::string_view name : {"users", "roles"})
-    if (auto normalized = normalize_collection_dates(*db, name); !normalized)
+    if (auto normalized = normalize_collection_dates(**store, name); !normalized)
       term::err_line(term::warning_line()
                      << "миграция " << name << ": " << normalized.error().message);
 
-  MongoCollection roles = db->collection("roles");
   const Instant stamp = Instant::now();
   const std::string stamp_str = stamp_text(stamp);
-  const records::BsonDoc all = records::encode_permissions_bson(records::all_permissions);
 
-  std::optional<Role> role = find_or_create_admin_role(roles, stamp);
+  std::optional<Role> role = find_or_create_admin_role(**store, stamp);
   if (!role) return;
   const std::size_t shown_count = role->permissions.size();
 
   // A role that keeps fewer rights than the catalogue has would make the closing lines
   // a false promise; the run goes on, but says so.
-  BsonDoc refresh = set_with_stamp(
-      [&](bson_t& set) { BSON_APPEND_ARRAY(&set, "permissions", all.get()); }, stamp_str);
-  if (auto refreshed = roles.update_one(*by_id(role->id).get(), *refresh.get()); !refreshed)
+  if (auto refreshed =
+          (*store)->set_role_permissions(role->id, records::all_permissions, stamp_str);
+      !refreshed)
     term::err_line(term::warning_line()
                    << "не удалось обновить права роли admin: " << refreshed.error().message);
 
-  MongoCollection users = db->collection("users");
-  std::optional<std::string> user_id = find_or_create_user(users, username, stamp_str);
+  std::optional<std::string> user_id = find_or_create_user(module, **store, username, stamp_str);
   if (!user_id) return;
 
-  BsonDoc assign =
-      set_with_stamp([&](bson_t& set) { append_text(set, "role_id", role->id); }, stamp_str);
-  if (auto assigned = users.update_one(*by_id(*user_id).get(), *assign.get()); !assigned) {
+  if (auto assigned = (*store)->set_user_role(*user_id, role->id, stamp_str); !assigned) {
     term::print_failure("Не удалось назначить роль:", assigned.error().message);
     return;
   }

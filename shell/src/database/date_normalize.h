@@ -14,10 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bootstrap/database.h"
+#include "database/admin_store.h"
+#include "database/database.h"
 #include "zun/error.h"
 
-namespace zun::bootstrap {
+namespace zun::database {
 
 // The text of a BSON date-time (milliseconds since the Unix epoch) in UTC: the seconds,
 // then a point and the milliseconds without trailing zeros only when they are not zero,
@@ -35,10 +36,10 @@ struct DateRewrite {
 DateRewrite rewrite_document_dates(const bson_t& doc);
 
 // Walks the whole collection and replaces, by `_id`, each document that has a date-time
-// to rewrite; a document without `_id` is skipped. Prints "  • <collection>: нормализовано
-// <n> datetime-записей" when it replaced any, and a warning line for every date-time
-// that it had to leave as it is. Returns the count of replaced documents, or the first
-// error of the walk or of a replacement (the documents replaced before it stay so).
-Result<uint64_t> normalize_collection_dates(MongoDatabase& db, std::string_view collection);
+// to rewrite; a document without `_id` is skipped. Tells `kept` of every date-time that
+// it had to leave as it is. Returns the count of replaced documents, or the first error
+// of the walk or of a replacement (the documents replaced before it stay so).
+Result<uint64_t> normalize_collection_dates(MongoDatabase& db, std::string_view collection,
+                                            const std::function<void(const KeptDate&)>& kept);
 
-}  // namespace zun::bootstrap
+}  // namespace zun::database

@@ -1,13 +1,9 @@
-#include "bootstrap/date_normalize.h"
+#include "database/date_normalize.h"
 
 #include <chrono>
 #include <cstdio>
 
-#include "term/message_lines.h"
-#include "term/print.h"
-#include "term/style.h"
-
-namespace zun::bootstrap {
+namespace zun::database {
 
 namespace {
 
@@ -96,7 +92,8 @@ DateRewrite rewrite_document_dates(const bson_t& doc) {
   return result;
 }
 
-Result<uint64_t> normalize_collection_dates(MongoDatabase& db, std::string_view collection) {
+Result<uint64_t> normalize_collection_dates(MongoDatabase& db, std::string_view collection,
+                                            const std::function<void(const KeptDate&)>& kept) {
   MongoCollection coll = db.collection(collection);
   MongoCursor cursor = coll.find_all();
   uint64_t count = 0;
@@ -106,10 +103,7 @@ Result<uint64_t> normalize_collection_dates(MongoDatabase& db, std::string_view 
     if (!*next) break;
     const BsonDoc& doc = **next;
     DateRewrite rewrite = rewrite_document_dates(*doc.get());
-    for (const std::string& key : rewrite.kept)
-      term::err_line(term::warning_line()
-                     << collection << ": " << key << " документа " << id_text(*doc.get())
-                     << " вне 0000..9999 годов, оставлено без изменений");
+    for (std::string& key : rewrite.kept) kept(KeptDate{std::move(key), id_text(*doc.get())});
     if (!rewrite.changed) continue;
     bson_iter_t id;
     if (!bson_iter_init_find(&id, doc.get(), "_id")) continue;
@@ -119,11 +113,7 @@ Result<uint64_t> normalize_collection_dates(MongoDatabase& db, std::string_view 
       return std::unexpected(replaced.error());
     ++count;
   }
-  if (count > 0)
-    term::out_line(term::Line() << "  " << term::styled("•").green() << " " << collection
-                                << ": нормализовано " << std::to_string(count)
-                                << " datetime-записей");
   return count;
 }
 
-}  // namespace zun::bootstrap
+}  // namespace zun::database

@@ -1,4 +1,4 @@
-#include "bootstrap/stored_docs.h"
+#include "database/stored_docs.h"
 
 #include <array>
 #include <optional>
@@ -8,7 +8,7 @@
 #include "zun/records/permission_bson.h"
 #include "zun/unicode.h"
 
-namespace zun::bootstrap {
+namespace zun::database {
 
 using records::Role;
 using records::RoleField;
@@ -173,4 +173,4 @@ void encode_role_bson(const Role& role, bson_t& out) {
   append_text(out, "updated_at", format_rfc3339(role.updated_at));
 }
 
-}  // namespace zun::bootstrap
+}  // namespace zun::database

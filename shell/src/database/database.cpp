@@ -1,4 +1,4 @@
-#include "bootstrap/database.h"
+#include "database/database.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "zun/secrets.h"
 
-namespace zun::bootstrap {
+namespace zun::database {
 
 namespace detail {
 
@@ -189,4 +189,4 @@ std::string mask_password_in(std::string_view text, std::string_view uri) {
   return secrets::mask_password_in(text, uri, secrets::AddressKind::kConnectionString);
 }
 
-}  // namespace zun::bootstrap
+}  // namespace zun::database

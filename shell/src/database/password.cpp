@@ -1,4 +1,4 @@
-#include "bootstrap/password.h"
+#include "database/password.h"
 
 #include <crypt.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-namespace zun::bootstrap {
+namespace zun::database {
 
 namespace {
 
@@ -55,4 +55,4 @@ bool verify_password(std::string_view password, std::string_view hash) {
   return diff == 0;
 }
 
-}  // namespace zun::bootstrap
+}  // namespace zun::database

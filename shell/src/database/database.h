@@ -17,7 +17,7 @@
 #include "zun/records/bson_codec.h"
 #include "zun/secrets.h"
 
-namespace zun::bootstrap {
+namespace zun::database {
 
 using records::BsonDoc;
 
@@ -104,4 +104,4 @@ std::string mask_connection_string(std::string_view uri);
 // secrets::mask_password_in).
 std::string mask_password_in(std::string_view text, std::string_view uri);
 
-}  // namespace zun::bootstrap
+}  // namespace zun::database

@@ -8,7 +8,7 @@
 
 #include "zun/error.h"
 
-namespace zun::bootstrap {
+namespace zun::database {
 
 inline constexpr unsigned long kBcryptCost = 12;
 
@@ -17,4 +17,4 @@ Result<std::string> hash_password(std::string_view password);
 // True when `password` matches a stored bcrypt text; a malformed hash never matches.
 bool verify_password(std::string_view password, std::string_view hash);
 
-}  // namespace zun::bootstrap
+}  // namespace zun::database

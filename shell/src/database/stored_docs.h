@@ -17,7 +17,7 @@
 #include "zun/records/auth.h"
 #include "zun/records/permission.h"
 
-namespace zun::bootstrap {
+namespace zun::database {
 
 // What the shell reads of a stored user.
 struct UserDoc {
@@ -41,4 +41,4 @@ void encode_role_bson(const records::Role& role, bson_t& out);
 // Appends the `permissions` key to `doc`: an array of the key texts in list order.
 void encode_permissions_role_bson(std::span<const records::Permission> permissions, bson_t& doc);
 
-}  // namespace zun::bootstrap
+}  // namespace zun::database
