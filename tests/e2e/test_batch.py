@@ -111,7 +111,9 @@ class SpreadsheetUploadTest(BatchTestCase):
                 path = self.write("dir/" + name, b"x")
                 proc, out, err = self.run_batch(server, "--import-devices-xls", path)
                 self.assertEqual(proc.returncode, 0, err)
-                self.assertIn(f"  ✓ Файл {path} (1 байт)\n", out)
+                # On the terminal a carriage return before a line feed is dropped.
+                shown = path.replace("\r\n", "\n")
+                self.assertIn(f"  ✓ Файл {shown} (1 байт)\n", out)
                 [request] = self.imports(server, "/api/devices/import-xls")
                 boundary = request.header("Content-Type").split("boundary=", 1)[1]
                 head, _, _ = request.body.partition(b"\r\n\r\n")

@@ -29,6 +29,17 @@ TEST_F(TableTest, PaddingCarriesTheCellStyle) {
   EXPECT_EQ(table_row(columns, {styled("ГВС").magenta(), styled("x")}), "  \x1b[35mГВС \x1b[0m  x");
 }
 
+// A control character in a cell shows as one U+FFFD and takes one character of the width;
+// a carriage return before a line feed takes none. The cell's own style stays.
+TEST_F(TableTest, SanitizedCellsArePaddedByWhatTheyShow) {
+  const std::vector<Column> columns{{"A", 6}, {"B", std::nullopt}};
+  EXPECT_EQ(table_row(columns, {styled("\x1b[2Jx"), styled("\x07")}), "  \uFFFD[2Jx   \uFFFD");
+  EXPECT_EQ(table_row(columns, {styled("a\r\nb"), styled("x")}), "  a\nb     x");
+  set_styles_enabled(true);
+  EXPECT_EQ(table_row(columns, {styled("\u202Eab").cyan(), styled("x")}),
+            "  \x1b[36m\uFFFDab   \x1b[0m  x");
+}
+
 TEST_F(TableTest, HeaderIsDimmedAndPadded) {
   const std::vector<Column> columns{{"ID", 4}, {"Статус", std::nullopt}};
   EXPECT_EQ(table_header(columns), "  ID    Статус");

@@ -2,13 +2,16 @@
 
 #include <cstdio>
 
+#include "zun/terminal_text.h"
+
 namespace zun::app {
 namespace {
 
-// Continuation lines of a cause line up with the cause's first line.
+// Continuation lines of a cause line up with the cause's first line. A cause may quote
+// the server's reply, so it is sanitized for the terminal too.
 std::string indent_continuations(const std::string& text, std::size_t indent) {
   std::string out;
-  for (char c : text) {
+  for (char c : sanitize_for_terminal(text)) {
     out += c;
     if (c == '\n') out.append(indent, ' ');
   }
@@ -18,7 +21,7 @@ std::string indent_continuations(const std::string& text, std::size_t indent) {
 }  // namespace
 
 std::string error_report(const Error& error) {
-  std::string out = "Error: " + error.message + "\n";
+  std::string out = "Error: " + sanitize_for_terminal(error.message) + "\n";
   if (error.causes.empty()) return out;
   out += "\nCaused by:\n";
   if (error.causes.size() == 1) {

@@ -126,7 +126,8 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
         }
       });
   if (error) {
-    term::err_line("  Ошибка парсинга JSON: " + error->display());
+    // The reader's message may quote the file.
+    term::err_line(term::Line() << "  Ошибка парсинга JSON: " << error->display());
     return std::unexpected(ModeFailed{});
   }
   term::out_line(term::success_line() << "Прочитано " << term::styled(std::to_string(count)).cyan()

@@ -41,6 +41,17 @@ void write_checked(int fd, const char* stream, std::string_view bytes) {
 
 }  // namespace
 
+Line& Line::operator<<(const Styled& piece) {
+  if (is_terminal_safe(piece.text)) {
+    buffer_ += render(piece);
+  } else {
+    Styled clean = piece;
+    clean.text = sanitize_for_terminal(piece.text);
+    buffer_ += render(clean);
+  }
+  return *this;
+}
+
 void init_printer() {
   std::signal(SIGPIPE, SIG_IGN);
 }

@@ -9,21 +9,22 @@
 #include <variant>
 
 #include "term/style.h"
+#include "zun/terminal_text.h"
 
 namespace zun::term {
 
-// A line assembled from plain and styled pieces.
+// A line assembled from plain and styled pieces. Every piece's text may have come from
+// outside (a server, a stored document, a file), so it goes in sanitized for the
+// terminal (zun/terminal_text.h); the escape sequences of a piece's own style are added
+// around the sanitized text, so they are the only ones a line holds.
 class Line {
  public:
   Line() = default;
   Line& operator<<(std::string_view text) {
-    buffer_ += text;
+    append_sanitized_for_terminal(buffer_, text);
     return *this;
   }
-  Line& operator<<(const Styled& piece) {
-    buffer_ += render(piece);
-    return *this;
-  }
+  Line& operator<<(const Styled& piece);
   const std::string& str() const { return buffer_; }
 
  private:

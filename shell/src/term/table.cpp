@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "term/print.h"
+#include "zun/terminal_text.h"
 #include "zun/unicode.h"
 
 namespace zun::term {
@@ -19,7 +20,11 @@ std::string table_row(const std::vector<Column>& columns, const std::vector<Styl
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) line << "  ";
     const bool has_width = i < columns.size() && columns[i].width.has_value();
-    line << (has_width ? pad_cell(cells[i], *columns[i].width) : cells[i]);
+    // Sanitized before it is padded, so that the width counts each replacement as the
+    // one character it shows.
+    Styled cell = cells[i];
+    if (!is_terminal_safe(cell.text)) cell.text = sanitize_for_terminal(cell.text);
+    line << (has_width ? pad_cell(std::move(cell), *columns[i].width) : cell);
   }
   return line.str();
 }

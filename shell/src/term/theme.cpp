@@ -1,6 +1,7 @@
 #include "term/theme.h"
 
 #include "term/style.h"
+#include "zun/terminal_text.h"
 #include "zun/text.h"
 #include "zun/unicode.h"
 
@@ -11,9 +12,11 @@ std::string prompt_line(std::string_view prompt) {
          render(styled("›").dim()) + " ";
 }
 
+// Items and answers may be server text (role names, devices); the prompts are the
+// shell's own and may hold styled labels already.
 std::string summary_line(std::string_view prompt, std::string_view answer) {
   return render(styled("✔").green()) + " " + render(styled(prompt).bold()) + " " +
-         render(styled("·").dim()) + " " + render(styled(answer).green());
+         render(styled("·").dim()) + " " + render(styled(sanitize_for_terminal(answer)).green());
 }
 
 std::string error_line(std::string_view message) {
@@ -21,14 +24,16 @@ std::string error_line(std::string_view message) {
 }
 
 std::string select_item(std::string_view item, bool active) {
-  if (active) return render(styled("❯").green()) + " " + render(styled(item).cyan());
-  return "  " + std::string(item);
+  const std::string text = sanitize_for_terminal(item);
+  if (active) return render(styled("❯").green()) + " " + render(styled(text).cyan());
+  return "  " + text;
 }
 
 std::string multi_item(std::string_view item, bool active, bool checked) {
+  const std::string text = sanitize_for_terminal(item);
   std::string mark = checked ? render(styled("✔").green()) : render(styled("⬚").dim());
-  if (active) return render(styled("❯").green()) + " " + mark + " " + render(styled(item).cyan());
-  return "  " + mark + " " + std::string(item);
+  if (active) return render(styled("❯").green()) + " " + mark + " " + render(styled(text).cyan());
+  return "  " + mark + " " + text;
 }
 
 std::string confirm_hint(bool default_yes) {
