@@ -94,10 +94,11 @@ void BM_ConvertAndEncodeDeviceList(benchmark::State& state) {
     long long base = g_live.load();
     g_peak.store(base);
     std::size_t count = 0;
-    auto error = zun::batch::check_array(text, [&](bool, std::size_t) {
-      ++count;
-      return true;
-    });
+    auto error = zun::batch::check_array(
+        text, [&](bool, std::size_t, std::span<const zun::batch::ReplacedNumber>) {
+          ++count;
+          return true;
+        });
     if (error || count != kRecords) state.SkipWithError("the list does not read");
     body_bytes = 0;
     zun::batch::encode_batches(text, zun::batch::RecordKind::kDevice, [&](std::string&& body) {
@@ -120,10 +121,11 @@ void BM_CheckingWalkOnly(benchmark::State& state) {
   const std::string text = device_list_text(kRecords);
   for (auto _ : state) {
     std::size_t count = 0;
-    auto error = zun::batch::check_array(text, [&](bool is_object, std::size_t) {
-      count += zun::batch::device_skip_reason_by_shape(is_object) ? 0 : 1;
-      return true;
-    });
+    auto error = zun::batch::check_array(
+        text, [&](bool is_object, std::size_t, std::span<const zun::batch::ReplacedNumber>) {
+          count += zun::batch::device_skip_reason_by_shape(is_object) ? 0 : 1;
+          return true;
+        });
     if (error || count != kRecords) state.SkipWithError("the list does not read");
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));

@@ -276,6 +276,42 @@ class DeviceImportTest(BatchTestCase):
         self.assertNotIn("metadata", device)
         self.assertTrue(request.body.decode().endswith('Z"}]'))
 
+    def test_replaced_numbers_are_listed_and_sent_as_the_rule_gives_them(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import", imported_all))
+        records = [
+            {"name": "ТВ7", "port": " 80", "network_address": "7 "},
+            {"name": "ТВ7", "port": "4001", "network_address": "+7"},
+            {"name": "ТВ7", "port": 4001},
+            5,
+            {"name": "ТВ7"},
+            {"name": "ТВ7", "port": None, "network_address": "256"},
+        ]
+        path = self.write("d.json", json.dumps(records, ensure_ascii=False))
+        proc, out, err = self.run_styled(server, "--import-devices", path)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertIn(f"  {sgr(33, '⚠')} Пропущено 1 записей:\n"
+                      "    #3: запись не является объектом\n"
+                      f"  {sgr(33, '⚠')} Заменено 4 значений:\n"
+                      "    #0: port « 80» → 0\n"
+                      "    #0: network_address «7 » → 1\n"
+                      "    #2: port «4001» → 0\n"
+                      "    #5: network_address «256» → 1\n"
+                      "  Пакет ", out)
+        [request] = self.imports(server, "/api/devices/import")
+        self.assertEqual([(d["connection"]["server"]["listen_port"], d["modbus_address"])
+                          for d in request.json()], [(0, 1), (4001, 7), (0, 1), (0, 1), (0, 1)])
+
+        # Nothing replaced: no list; more than ten: the first ten and the rest counted.
+        path = self.write("ok.json", json.dumps(device_records(3)))
+        proc, out, _ = self.run_batch(server, "--import-devices", path)
+        self.assertNotIn("Заменено", out)
+        path = self.write("many.json", json.dumps([{"port": str(70000 + i)} for i in range(12)]))
+        proc, out, _ = self.run_batch(server, "--import-devices", path)
+        self.assertIn("  ⚠ Заменено 12 значений:\n" +
+                      "".join(f"    #{i}: port «{70000 + i}» → 0\n" for i in range(10)) +
+                      "    ... и ещё 2\n  Пакет 1: ", out)
+
     def test_a_401_or_an_undecodable_accepted_reply_ends_the_mode_at_once(self):
         cases = [
             (Reply(401, ""), 250, TOKEN_REFUSED),

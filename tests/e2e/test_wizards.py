@@ -86,9 +86,12 @@ class AddDeviceTest(WizardCase):
         server = self.start_standin(("POST", "/api/devices", Reply(200, "")))
         child = self.terminal(server)
         sent = []
+        port_warning = "Port «%s» не является числом 0..65535, используется 9999"
+        modbus_warning = "Modbus ID «%s» не является числом 0..255, используется 1"
         for port, modbus, want_port, want_modbus in [("+502", "0", 502, 0),
                                                      ("70000", "256", 9999, 1),
                                                      ("80a", "-1", 9999, 1)]:
+            shown_before = len(child.logfile_read.getvalue())
             child.sendline("add-device")
             self.answer(child, "Название", "d")
             self.answer(child, "Тип прибора", DOWN * 2)  # vzlet_tsrv03x
@@ -101,6 +104,14 @@ class AddDeviceTest(WizardCase):
             child.expect_exact("создан")
             child.expect_exact("zun>")
             sent.append((want_port, want_modbus))
+            # A replaced number is told, in yellow, right after it was typed.
+            shown = child.logfile_read.getvalue()[shown_before:]
+            warnings = re.findall(r"  \x1b\[33m⚠\x1b\[0m ([^\r\n]*)\r\n", shown)
+            expected = ([port_warning % port] if want_port == 9999 else []) + \
+                ([modbus_warning % modbus] if want_modbus == 1 else [])
+            self.assertEqual(warnings, expected)
+            if warnings:
+                self.assertLess(shown.index(warnings[0]), shown.index("Серийный номер"))
         records = [r.json() for r in server.requests_to("/api/devices")]
         self.assertEqual(len(records), 3)
         self.assertEqual(len({r["id"] for r in records}), 3)

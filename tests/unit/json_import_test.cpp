@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,17 @@ TEST(CheckArray, SameVerdictAsTheBuildingWalk) {
       nested_arrays(128),
       "[" + std::string(126, '[') + "{}" + std::string(126, ']') + "]",
       "[" + std::string(126, '[') + "{\"a\":{}}" + std::string(126, ']') + "]",
+      // The number fields are read apart from the other keys, with the same errors.
+      "[{\"port\":\"\\ud800\"}]",
+      "[{\"port\":01}]",
+      "[{\"port\":[1,}]",
+      "[{\"network_address\":{\"a\":1]}]",
+      "[{\"port\":nul}]",
+      "[{\"port\"}]",
+      "[{\"port\":",
+      "[{\"network_address\":\"7\",\"port\":" + std::string(127, '[') + std::string(127, ']') +
+          "}]",
+      "[{\"port\":" + std::string(126, '[') + std::string(126, ']') + "}]",
   };
   for (const std::string& text : texts) {
     std::vector<std::pair<std::size_t, bool>> built;
@@ -81,13 +93,65 @@ TEST(CheckArray, SameVerdictAsTheBuildingWalk) {
       return true;
     });
     std::vector<std::pair<std::size_t, bool>> checked;
-    auto check = check_array(text, [&](bool is_object, std::size_t position) {
-      checked.emplace_back(position, is_object);
-      return true;
-    });
+    auto check = check_array(
+        text, [&](bool is_object, std::size_t position, std::span<const ReplacedNumber>) {
+          checked.emplace_back(position, is_object);
+          return true;
+        });
     EXPECT_EQ(check, walked) << text.substr(0, 60);
     EXPECT_EQ(checked, built) << text.substr(0, 60);
   }
+}
+
+TEST(CheckArray, NumbersTheConversionReplaces) {
+  struct Case {
+    std::string record;
+    // "<key> «<given>»" for each replaced number, port first.
+    std::vector<std::string> replaced;
+  };
+  const std::vector<Case> cases = {
+      {R"({"port":" 80"})", {"port « 80»"}},
+      {R"({"network_address":"7 "})", {"network_address «7 »"}},
+      {R"({"port":4001})", {"port «4001»"}},
+      {R"({"port": 4.0e3 })", {"port «4.0e3»"}},
+      {R"({"port":"65536","network_address":"256"})", {"port «65536»", "network_address «256»"}},
+      {R"({"network_address":[1, 2],"port":"a"})", {"port «a»", "network_address «[1, 2]»"}},
+      {R"({"port":"80","port":true})", {"port «true»"}},
+      {R"({"network_address":"-1"})", {"network_address «-1»"}},
+      {R"({"network_address":""})", {"network_address «»"}},
+      {R"({"port":"x","port":"80"})", {}},
+      {R"({"port":"80","port":null})", {}},
+      {R"({"port":null,"network_address":null})", {}},
+      {R"({"port":"65535","network_address":"+255"})", {}},
+      {R"({"port":"80"})", {}},
+      {R"({"name":"port","comment":{"port":"x"}})", {}},
+      {R"({})", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> seen;
+    auto error = check_array("[" + c.record + "]", [&](bool is_object, std::size_t,
+                                                       std::span<const ReplacedNumber> numbers) {
+      EXPECT_TRUE(is_object);
+      for (const ReplacedNumber& number : numbers)
+        seen.push_back(std::string(number.field->key) + " «" + number.given + "»");
+      return true;
+    });
+    EXPECT_EQ(error, std::nullopt) << c.record;
+    EXPECT_EQ(seen, c.replaced) << c.record;
+  }
+}
+
+TEST(CheckArray, ReplacedNumbersBelongToTheirOwnRecord) {
+  std::vector<std::pair<std::size_t, std::size_t>> counts;
+  auto error =
+      check_array(R"([{"port":"x","network_address":"y"}, 5, {"port":"1"}, {"port":2}])",
+                  [&](bool, std::size_t position, std::span<const ReplacedNumber> numbers) {
+                    counts.emplace_back(position, numbers.size());
+                    return true;
+                  });
+  EXPECT_EQ(error, std::nullopt);
+  EXPECT_EQ(counts,
+            (std::vector<std::pair<std::size_t, std::size_t>>{{0, 2}, {1, 0}, {2, 0}, {3, 1}}));
 }
 
 // Bodies of the batches, each read back as JSON: the names of their records.

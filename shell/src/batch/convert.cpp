@@ -131,8 +131,8 @@ records::Device convert_fields(DeviceFields&& fields) {
   device.name.append(label).append(" #").append(has_number ? *number : "?");
   if (has_number) device.serial_number = std::string(*number);
 
-  std::uint16_t port = 0;
-  if (auto text = fields.texts[kPort]) port = parse_decimal<std::uint16_t>(*text).value_or(0);
+  std::uint16_t port = kPortField.fallback;
+  if (auto text = fields.texts[kPort]) port = kPortField.read(*text).value_or(port);
   const std::string* kind = fields.rest_text("connection_type");
   bool client = kind && *kind == kClientConnection;
   if (client) {
@@ -142,9 +142,10 @@ records::Device convert_fields(DeviceFields&& fields) {
     device.connection = records::ServerConnection{port};
   }
 
-  device.modbus_address = 1;
+  std::uint16_t modbus_address = kNetworkAddressField.fallback;
   if (auto text = fields.texts[kNetworkAddress])
-    device.modbus_address = parse_decimal<std::uint8_t>(*text).value_or(1);
+    modbus_address = kNetworkAddressField.read(*text).value_or(modbus_address);
+  device.modbus_address = static_cast<std::uint8_t>(modbus_address);
 
   device.location = device_location(fields);
 
@@ -179,6 +180,10 @@ records::Device convert_fields(DeviceFields&& fields) {
 constexpr std::size_t kRestRoom = 8;
 
 }  // namespace
+
+std::optional<std::uint16_t> NumberField::read(std::string_view text) const {
+  return parse_decimal<std::uint16_t>(text, max);
+}
 
 records::DeviceType device_type_for_label(std::string_view label) {
   for (const LabelType& entry : kLabels)

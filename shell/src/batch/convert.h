@@ -30,6 +30,20 @@ std::optional<std::string_view> device_skip_reason(const json::Value& record);
 std::optional<std::string_view> device_skip_reason_by_shape(bool is_object);
 std::optional<std::string_view> facility_skip_reason(const json::Value& record);
 
+// The two numbers of a device record: `port` and `network_address` (the Modbus
+// address). A text of decimal digits, one leading "+" allowed, within the field's range
+// gives the number; any other value, a JSON number included, gives the field's fallback.
+struct NumberField {
+  std::string_view key;
+  std::uint16_t max;
+  std::uint16_t fallback;
+
+  std::optional<std::uint16_t> read(std::string_view text) const;
+};
+inline constexpr NumberField kPortField{"port", 65535, 0};
+inline constexpr NumberField kNetworkAddressField{"network_address", 255, 1};
+inline constexpr std::array<NumberField, 2> kNumberFields = {kPortField, kNetworkAddressField};
+
 // Each consumes the record; its values move into the result.
 std::expected<records::Device, std::string_view> convert_device_record(json::Value record);
 std::expected<records::Facility, std::string_view> convert_facility_record(json::Value record);

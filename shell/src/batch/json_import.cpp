@@ -3,6 +3,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -18,32 +20,31 @@
 namespace zun::batch {
 namespace {
 
+using RecordNote = std::function<void(std::size_t position, std::optional<std::string_view> reason,
+                                      std::span<const ReplacedNumber> replaced)>;
+
 // What sets the two modes apart.
 struct ListKind {
   RecordKind kind;
   std::string_view api_path;
   std::string_view nothing_to_import;
   std::string_view imported_word;
-  // The first walk: checks the whole text and hands each record's skip reason on.
-  std::optional<json::ReadError> (*classify)(
-      std::string_view text,
-      const std::function<void(std::size_t, std::optional<std::string_view>)>& note);
+  // The first walk: checks the whole text and hands on each record's skip reason and the
+  // numbers its conversion replaces.
+  std::optional<json::ReadError> (*classify)(std::string_view text, const RecordNote& note);
 };
 
-std::optional<json::ReadError> classify_devices(
-    std::string_view text,
-    const std::function<void(std::size_t, std::optional<std::string_view>)>& note) {
-  return check_array(text, [&](bool is_object, std::size_t position) {
-    note(position, device_skip_reason_by_shape(is_object));
-    return true;
-  });
+std::optional<json::ReadError> classify_devices(std::string_view text, const RecordNote& note) {
+  return check_array(
+      text, [&](bool is_object, std::size_t position, std::span<const ReplacedNumber> replaced) {
+        note(position, device_skip_reason_by_shape(is_object), replaced);
+        return true;
+      });
 }
 
-std::optional<json::ReadError> classify_facilities(
-    std::string_view text,
-    const std::function<void(std::size_t, std::optional<std::string_view>)>& note) {
+std::optional<json::ReadError> classify_facilities(std::string_view text, const RecordNote& note) {
   return walk_array(text, [&](json::Value&& record, std::size_t position) {
-    note(position, facility_skip_reason(record));
+    note(position, facility_skip_reason(record), {});
     return true;
   });
 }
@@ -56,6 +57,12 @@ constexpr ListKind kFacilities = {RecordKind::kFacility, "/api/facilities/import
 struct Skipped {
   std::size_t position;
   std::string_view reason;
+};
+
+struct Replaced {
+  std::size_t position;
+  const NumberField* field;
+  std::string given;
 };
 
 enum class BatchOutcome {
@@ -117,12 +124,20 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
   std::size_t count = 0;
   std::size_t skipped = 0;
   std::vector<Skipped> shown;
+  std::size_t replaced = 0;
+  std::vector<Replaced> replaced_shown;
   auto error =
-      kind.classify(*text, [&](std::size_t position, std::optional<std::string_view> reason) {
+      kind.classify(*text, [&](std::size_t position, std::optional<std::string_view> reason,
+                               std::span<const ReplacedNumber> numbers) {
         ++count;
         if (reason) {
           if (shown.size() < kListedEntries) shown.push_back({position, *reason});
           ++skipped;
+        }
+        for (const ReplacedNumber& number : numbers) {
+          if (replaced_shown.size() < kListedEntries)
+            replaced_shown.push_back({position, number.field, number.given});
+          ++replaced;
         }
       });
   if (error) {
@@ -137,6 +152,16 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
     for (const Skipped& entry : shown)
       term::out_line("    #" + std::to_string(entry.position) + ": " + std::string(entry.reason));
     if (skipped > kListedEntries) print_remainder_line(skipped - kListedEntries);
+  }
+  // A replaced Modbus address polls another meter: the operator must see every record
+  // that does not go as written.
+  if (replaced != 0) {
+    term::out_line(term::warning_line() << "Заменено " << std::to_string(replaced) << " значений:");
+    for (const Replaced& entry : replaced_shown)
+      term::out_line("    #" + std::to_string(entry.position) + ": " +
+                     std::string(entry.field->key) + " «" + entry.given + "» → " +
+                     std::to_string(entry.field->fallback));
+    if (replaced > kListedEntries) print_remainder_line(replaced - kListedEntries);
   }
   std::size_t total = count - skipped;
   if (total == 0) {
@@ -252,6 +277,49 @@ bool check_value(json::Reader& r) {
   return r.fail_next(c == json::Reader::kEnd ? "EOF while parsing a value" : "expected value");
 }
 
+// kNumberFields.size() for a key that is none of the number fields.
+std::size_t number_field_index(std::string_view key) {
+  for (std::size_t i = 0; i < kNumberFields.size(); ++i)
+    if (key == kNumberFields[i].key) return i;
+  return kNumberFields.size();
+}
+
+// The device record at the reader's point, read as check_value reads an object (the same
+// reader calls, so the same errors), noting for each number field whether its last value
+// gives no number, and that value as given.
+bool check_device_record(json::Reader& r, std::string_view text,
+                         std::array<ReplacedNumber, kNumberFields.size()>& found,
+                         std::array<bool, kNumberFields.size()>& replaced) {
+  return r.in_object([&] {
+    bool first = true;
+    std::string_view key;
+    for (;;) {
+      int st = r.next_key(first, key);
+      if (st < 0) return false;
+      if (st == 0) return true;
+      const std::size_t field = number_field_index(key);
+      if (!r.parse_colon()) return false;
+      if (field == kNumberFields.size()) {
+        if (!check_value(r)) return false;
+        continue;
+      }
+      const int c = r.peek();
+      if (c == '"') {
+        std::string_view value;
+        if (!r.parse_string_view(value)) return false;
+        replaced[field] = !kNumberFields[field].read(value);
+        if (replaced[field]) found[field].given.assign(value);
+        continue;
+      }
+      const std::size_t start = r.offset();
+      if (!check_value(r)) return false;
+      // null stands for a missing key; every other value is no text, so no number.
+      replaced[field] = c != 'n';
+      if (replaced[field]) found[field].given.assign(text.substr(start, r.offset() - start));
+    }
+  });
+}
+
 // Converts the record at the reader's point and appends its JSON to a body.
 class RecordAppender {
  public:
@@ -293,11 +361,21 @@ std::optional<json::ReadError> walk_array(
 }
 
 std::optional<json::ReadError> check_array(
-    std::string_view text, const std::function<bool(bool is_object, std::size_t)>& each) {
+    std::string_view text,
+    const std::function<bool(bool is_object, std::size_t, std::span<const ReplacedNumber>)>& each) {
+  // Kept from record to record, so a walk allocates only for the values it keeps.
+  std::array<ReplacedNumber, kNumberFields.size()> found;
+  std::array<bool, kNumberFields.size()> replaced{};
   return walk_elements(text, [&](json::Reader& reader, std::size_t position) {
-    bool is_object = reader.peek() == '{';
-    if (!check_value(reader)) return Step::kFailed;
-    return each(is_object, position) ? Step::kNext : Step::kStop;
+    const bool is_object = reader.peek() == '{';
+    for (std::size_t i = 0; i < found.size(); ++i) found[i].field = &kNumberFields[i];
+    replaced.fill(false);
+    if (!(is_object ? check_device_record(reader, text, found, replaced) : check_value(reader)))
+      return Step::kFailed;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < found.size(); ++i)
+      if (replaced[i]) std::swap(found[count++], found[i]);
+    return each(is_object, position, std::span(found.data(), count)) ? Step::kNext : Step::kStop;
   });
 }
 

@@ -13,9 +13,11 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "batch/convert.h"
 #include "batch/output.h"
 #include "client/session.h"
 #include "zun/json/reader.h"
@@ -32,11 +34,22 @@ enum class RecordKind { kDevice, kFacility };
 std::optional<json::ReadError> walk_array(
     std::string_view text, const std::function<bool(json::Value&&, std::size_t)>& each);
 
+// A number of a device record that the conversion replaces by its field's fallback: the
+// value as the record gives it, a text's content or any other value's JSON text as
+// written.
+struct ReplacedNumber {
+  const NumberField* field = nullptr;
+  std::string given;
+};
+
 // The same check of the array, with the same errors, building no element: `each`
-// learns only whether the element is an object. The first walk of the device import,
-// whose only reason to skip a record is that it is no object.
+// learns whether the element is an object and, for an object, the numbers its conversion
+// will replace (a key given twice counts with its last value; a missing key or null is no
+// replacement), port before network address. The first walk of the device import, whose
+// only reason to skip a record is that it is no object.
 std::optional<json::ReadError> check_array(
-    std::string_view text, const std::function<bool(bool is_object, std::size_t)>& each);
+    std::string_view text,
+    const std::function<bool(bool is_object, std::size_t, std::span<const ReplacedNumber>)>& each);
 
 // The second walk: converts the records of an array already checked by `walk_array`
 // and hands each batch of up to 100 converted records to `send` as a JSON array body.

@@ -1,11 +1,14 @@
 #include "commands/add_device.h"
 
+#include <limits>
+#include <string>
 #include <utility>
 
 #include "commands/create_record.h"
 #include "commands/messages.h"
 #include "commands/prompt.h"
 #include "term/message_lines.h"
+#include "term/print.h"
 #include "zun/datetime.h"
 #include "zun/json/record.h"
 #include "zun/text.h"
@@ -17,6 +20,17 @@ namespace {
 std::optional<std::string> present(std::string text) {
   if (text.empty()) return std::nullopt;
   return text;
+}
+
+// The number of a wizard answer, or the fallback with a warning naming what was typed:
+// a Modbus address stored as something else than typed polls another meter.
+template <class T>
+T number_answer(std::string_view label, const std::string& answer, T fallback) {
+  if (auto number = parse_decimal<T>(answer)) return *number;
+  term::err_line(term::warning_line() << label << " «" << answer << "» не является числом 0.."
+                                      << std::to_string(std::numeric_limits<T>::max())
+                                      << ", используется " << std::to_string(fallback));
+  return fallback;
 }
 
 }  // namespace
@@ -64,10 +78,16 @@ void run_add_device(client::ShellSession& session) {
   if (is_cancel(resource)) return print_cancelled();
   const std::string host = prompt_with_default(bold_label("Host"), "10.100.10.1");
   if (is_cancel(host)) return print_cancelled();
-  const std::string port = prompt_with_default(bold_label("Port"), "9999");
+  // Each number is judged as soon as it is typed, so the warning comes while a cancel
+  // can still keep the device from being created.
+  constexpr std::string_view kPort = "Port";
+  constexpr std::string_view kModbus = "Modbus ID";
+  const std::string port = prompt_with_default(bold_label(kPort), "9999");
   if (is_cancel(port)) return print_cancelled();
-  const std::string modbus = prompt_with_default(bold_label("Modbus ID"), "1");
+  const std::uint16_t port_number = number_answer<std::uint16_t>(kPort, port, 9999);
+  const std::string modbus = prompt_with_default(bold_label(kModbus), "1");
   if (is_cancel(modbus)) return print_cancelled();
+  const std::uint8_t modbus_address = number_answer<std::uint8_t>(kModbus, modbus, 1);
   const std::string serial = prompt_with_default(dim_label("Серийный номер"), "");
   if (is_cancel(serial)) return print_cancelled();
   const std::string location = prompt_with_default(dim_label("Расположение"), "");
@@ -79,9 +99,8 @@ void run_add_device(client::ShellSession& session) {
   device.name = name;
   device.device_type = *parse_device_type(model);
   device.resource_type = *parse_resource_type(resource);
-  device.connection =
-      records::ClientConnection{host, parse_decimal<std::uint16_t>(port).value_or(9999)};
-  device.modbus_address = parse_decimal<std::uint8_t>(modbus).value_or(1);
+  device.connection = records::ClientConnection{host, port_number};
+  device.modbus_address = modbus_address;
   device.serial_number = present(serial);
   device.location = present(location);
   device.enabled = true;
