@@ -207,6 +207,18 @@ class RoleOnTerminalTest(AdminCase):
     def picker(self, child):
         child.expect_exact("Permissions (Space — выбрать, Enter — подтвердить)")
 
+    def test_a_role_without_an_id_is_never_sent_a_request(self):
+        # On a terminal, where the picker and the confirmation would go on to the request.
+        self.serve(roles=[role("", "op", ["devices:read"])])
+        child = self.terminal()
+        for words in ("role edit op", "role delete op"):
+            with self.subTest(words=words):
+                self.command(child, words)
+                out = self.until_prompt(child)
+                self.assertIn("  Ошибка: у роли op пустой id — запрос не отправлен\n", out)
+        self.assertEqual(self.sent(), [("GET", "/api/roles", None)] * 2)
+        self.leave(child)
+
     def test_create_asks_for_name_and_description(self):
         self.serve(("POST", "/api/roles",
                     role("r-new", "auditors-srv", ["devices:read", "users:read", "journal:read"])))

@@ -168,6 +168,21 @@ class UserThroughPipesTest(AdminCase):
 
 
 class UserOnTerminalTest(AdminCase):
+    def test_a_user_without_an_id_is_never_sent_a_request(self):
+        # On a terminal, where the confirmation and the password input would go on to the
+        # request.
+        self.serve(users={"users": [user("", "nobody")], "total": 1})
+        child = self.terminal()
+        for words in ("user delete nobody", "user rm nobody", "user set-role nobody -",
+                      "user set-role nobody operator", "user reset-password nobody"):
+            with self.subTest(words=words):
+                self.command(child, words)
+                out = self.until_prompt(child)
+                self.assertIn("  Ошибка: у пользователя nobody пустой id — запрос не отправлен\n",
+                              out)
+        self.assertEqual(self.sent(), [("GET", "/api/users", None)] * 5)
+        self.leave(child)
+
     def test_create_with_a_role(self):
         self.serve(("POST", "/api/users", user("u-nina", "nina-srv")))
         child = self.terminal()

@@ -20,7 +20,6 @@ TEST(RestPaths, IdentifierIsOneEncodedSegment) {
       {"x?admin=1#f", "/api/roles/x%3Fadmin%3D1%23f"},
       {"a b%", "/api/roles/a%20b%25"},
       {"роль", "/api/roles/%D1%80%D0%BE%D0%BB%D1%8C"},
-      {"", "/api/roles/"},
   };
   for (const auto& [id, path] : cases) EXPECT_EQ(role_path(id), path) << id;
 }
@@ -29,6 +28,13 @@ TEST(RestPaths, UserPathsWrapTheSameSegment) {
   EXPECT_EQ(user_path("u/1"), "/api/users/u%2F1");
   EXPECT_EQ(user_role_path(".."), "/api/users/%2E%2E/role");
   EXPECT_EQ(user_role_path("42"), "/api/users/42/role");
+}
+
+// "/api/roles/" would name the whole collection.
+TEST(RestPaths, EmptyIdGivesNoPath) {
+  EXPECT_EQ(role_path(""), std::nullopt);
+  EXPECT_EQ(user_path(""), std::nullopt);
+  EXPECT_EQ(user_role_path(""), std::nullopt);
 }
 
 }  // namespace

@@ -144,13 +144,15 @@ void edit_role(client::ShellSession& session, Words args) {
   const std::optional<records::Role> found = client::find_role_by_name(session, args[0]);
   if (!found) return;
   if (found->is_system) return term::print_refusal("Системную роль нельзя редактировать");
+  const std::optional<std::string> path = client::rest::role_path(found->id);
+  if (!path) return client::rest::print_empty_id("роли", found->name);
   auto permissions = pick_permissions(session, found->permissions);
   if (!permissions) return;
 
   records::UpdateRoleRequest body{
       .name = std::nullopt, .description = std::nullopt, .permissions = std::move(*permissions)};
   auto role =
-      client::fetch(client::api_patch(session, client::rest::role_path(found->id))
+      client::fetch(client::api_patch(session, *path)
                         .json_body(client::encoded(records::encode_update_role_request, body)),
                     client::kReportEveryFailure, records::decode_role);
   if (!role) return;
@@ -163,6 +165,8 @@ void delete_role(client::ShellSession& session, Words args) {
   const std::optional<records::Role> found = client::find_role_by_name(session, name);
   if (!found) return;
   if (found->is_system) return term::print_refusal("Системную роль нельзя удалить");
+  const std::optional<std::string> path = client::rest::role_path(found->id);
+  if (!path) return client::rest::print_empty_id("роли", found->name);
 
   std::string prompt = "Удалить роль ";
   prompt += name;
@@ -170,9 +174,7 @@ void delete_role(client::ShellSession& session, Words args) {
   auto answer = term::confirm({.prompt = std::move(prompt), .default_yes = false});
   if (!answer || !*answer || !**answer) return;
 
-  if (!client::send(client::api_delete(session, client::rest::role_path(found->id)),
-                    client::kReportEveryFailure))
-    return;
+  if (!client::send(client::api_delete(session, *path), client::kReportEveryFailure)) return;
   term::out_line(term::success_line() << "Удалена роль " << styled(name).cyan());
 }
 

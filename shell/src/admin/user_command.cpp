@@ -81,6 +81,8 @@ void delete_user(client::ShellSession& session, Words args) {
   const std::string_view username = args[0];
   const std::optional<records::UserSummary> user = client::find_user_by_username(session, username);
   if (!user) return;
+  const std::optional<std::string> path = client::rest::user_path(user->id);
+  if (!path) return client::rest::print_empty_id("пользователя", user->username);
 
   std::string prompt = "Удалить пользователя ";
   prompt += username;
@@ -90,9 +92,7 @@ void delete_user(client::ShellSession& session, Words args) {
     term::out_line(Line() << "  " << styled("Отменено").dim());
     return;
   }
-  if (!client::send(client::api_delete(session, client::rest::user_path(user->id)),
-                    client::kReportEveryFailure))
-    return;
+  if (!client::send(client::api_delete(session, *path), client::kReportEveryFailure)) return;
   term::out_line(term::success_line() << "Удалён " << styled(username).cyan());
 }
 
@@ -101,6 +101,8 @@ void set_user_role(client::ShellSession& session, Words args) {
     return term::print_refusal("Использование: user set-role <username> <role|--clear>");
   const std::optional<records::UserSummary> user = client::find_user_by_username(session, args[0]);
   if (!user) return;
+  const std::optional<std::string> path = client::rest::user_role_path(user->id);
+  if (!path) return client::rest::print_empty_id("пользователя", user->username);
   const std::string_view role_word = args[1];
   std::optional<std::string> role_id;
   if (role_word != "-" && role_word != "--clear") {
@@ -111,7 +113,7 @@ void set_user_role(client::ShellSession& session, Words args) {
 
   records::SetRoleRequest body{.role_id = std::move(role_id)};
   auto updated =
-      client::fetch(client::api_put(session, client::rest::user_role_path(user->id))
+      client::fetch(client::api_put(session, *path)
                         .json_body(client::encoded(records::encode_set_role_request, body)),
                     client::kReportEveryFailure, records::decode_user_summary);
   if (!updated) return;
@@ -125,11 +127,13 @@ void reset_user_password(client::ShellSession& session, Words args) {
   const std::string_view username = args[0];
   const std::optional<records::UserSummary> user = client::find_user_by_username(session, username);
   if (!user) return;
+  const std::optional<std::string> path = client::rest::user_path(user->id);
+  if (!path) return client::rest::print_empty_id("пользователя", user->username);
   auto password = term::input_hidden(password_input("Новый пароль"));
   if (!password || !*password) return;
 
   records::UpdateUserRequest body{.display_name = std::nullopt, .password = std::move(**password)};
-  if (!client::send(client::api_patch(session, client::rest::user_path(user->id))
+  if (!client::send(client::api_patch(session, *path)
                         .json_body(client::encoded(records::encode_update_user_request, body)),
                     client::kReportEveryFailure))
     return;
