@@ -211,6 +211,18 @@ class TerminalLoopTest(ShellTestCase):
         self.answer(child, "\x1b[A\x1b[AY\r", unknown("firstY").rstrip("\n"))
         self.leave(child, "quit\r")
 
+    def test_ctrl_c_leaves_on_a_terminal_that_cannot_edit_too(self):
+        # The terminal raises SIGINT there: the loop still leaves with its goodbye and 0.
+        for term in ("xterm", "dumb", "EMACS"):
+            for keys in ("\x03", "partial\x03"):
+                with self.subTest(term=term, keys=keys):
+                    self.leave(self.start(TERM=term), keys)
+        child = self.start(TERM="dumb")
+        child.send("\x03")
+        child.expect_exact("Выход.\r\n")
+        self.assertEqual(child.before, "^C\r\n")
+        child.expect(pexpect.EOF)
+
     def test_terminal_that_cannot_edit_reads_plain_lines(self):
         child = self.start(TERM="dumb")
         # No completion: the tab stays in the line and separates the words.

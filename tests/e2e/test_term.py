@@ -385,6 +385,23 @@ class PromptWithDefaultTest(TermTestCase):
         child.send("z" + ENTER)
         child.expect_exact("LOOP: z")
 
+    def test_ctrl_d_cancels_exactly_as_ctrl_c(self):
+        # Both leave the prompt's line with one line end, whether the terminal edits or not.
+        for term in ("xterm", "dumb"):
+            shown = {}
+            for key in (CTRL_C, CTRL_D):
+                child = pexpect.spawn(DRIVER, ["prompt-default", "Port", "9999"],
+                                      env=dict(self.env(), TERM=term), encoding="utf-8",
+                                      dimensions=(24, 80), timeout=10)
+                self.addCleanup(child.close, force=True)
+                child.expect_exact("Port")
+                child.send(key)
+                self.assertEqual(self.outcome(child), ("RESULT", "<%s>" % MARK))
+                shown[key] = re.sub(r"\x1b\[\?2004l|\^C", "", child.before)
+            with self.subTest(term=term):
+                self.assertEqual(shown[CTRL_D], shown[CTRL_C])
+                self.assertEqual(shown[CTRL_C].count("\n"), 1, shown[CTRL_C])
+
     def test_plain_lines_without_an_editing_terminal(self):
         # No terminal on standard input: no prompt, like the loop's editor; a terminal
         # that cannot edit: the prompt, then a plain line. End of input cancels in both.

@@ -2,7 +2,10 @@
 
 import io
 import re
+import signal
 import unittest
+
+import pexpect
 
 from command_case import CommandTestCase
 from harness import Reply
@@ -22,10 +25,10 @@ def device(id_, name):
 
 
 class WizardCase(CommandTestCase):
-    def terminal(self, server):
+    def terminal(self, server, **env):
         """The shell on a terminal, logged in."""
         self.allow_login(server)
-        child = self.spawn("--server", server.url)
+        child = self.spawn("--server", server.url, env=self.env(**env))
         child.logfile_read = io.StringIO()
         child.expect_exact("zun>")
         child.sendline("login")
@@ -268,6 +271,65 @@ class AddObjectTest(WizardCase):
         [req] = server.requests_to("/api/facilities")
         self.assertEqual(req.json()["linked_device_ids"], [])
         self.assertNotIn("Отменено.", child.logfile_read.getvalue().split("Номера приборов")[1])
+
+
+class CancelKeysTest(WizardCase):
+    def cancel_at(self, child, key):
+        """add-object up to "Долгота", cancelled there with `key`: what the shell showed
+        between that prompt and the cancel line, the terminal's echo of Ctrl-C left out."""
+        child.sendline("add-object")
+        for label, text in [("Название", "a"), ("Город", "b"), ("Адрес", "c"), ("Широта", "")]:
+            self.answer(child, label, text)
+        child.expect_exact("Долгота")
+        child.send(key)
+        child.expect_exact("Отменено.")
+        shown = child.before
+        child.expect_exact("zun>")
+        return re.sub(r"\x1b\[\?2004l|\^C", "", shown)
+
+    def test_ctrl_c_and_ctrl_d_cancel_alike_on_any_terminal(self):
+        server = self.start_standin(("POST", "/api/facilities", Reply(201, "")))
+        for term in ("xterm", "dumb"):
+            with self.subTest(term=term):
+                child = self.terminal(server, TERM=term)
+                by_ctrl_c = self.cancel_at(child, "\x03")
+                by_ctrl_d = self.cancel_at(child, "\x04")
+                self.assertEqual(by_ctrl_d, by_ctrl_c)
+                # The prompt's line ends, and "  Отменено." follows on the next one.
+                self.assertRegex(by_ctrl_c, r"^[^\n]*\r\n  (\x1b\[2m)?$")
+                # The shell goes on: a command runs after the cancels, and Ctrl-C at the
+                # prompt still leaves with the goodbye.
+                child.sendline("add-object")
+                for label, text in [("Название", "a"), ("Город", "b"), ("Адрес", "c"),
+                                    ("Широта", ""), ("Долгота", ""), ("Привязать", "")]:
+                    self.answer(child, label, text)
+                child.expect_exact("создан")
+                child.expect_exact("zun>")
+                child.send("\x03")
+                child.expect_exact("Выход.")
+                child.expect(pexpect.EOF)
+                child.close()
+                self.assertEqual((child.exitstatus, child.signalstatus), (0, None))
+        self.assertEqual(len(server.requests_to("/api/facilities")), 2)
+
+    def test_ctrl_c_at_the_login_prompts_ends_the_shell_on_any_terminal(self):
+        # As in the editing mode: the login prompts leave the interrupt to end the process.
+        for term in ("xterm", "dumb"):
+            for label in ("Пользователь", "Пароль"):
+                with self.subTest(term=term, label=label):
+                    child = self.spawn("--server", "http://127.0.0.1:9",
+                                       env=self.env(TERM=term, NO_COLOR="1"))
+                    child.expect_exact("zun> ")
+                    child.send("login\r")
+                    child.expect_exact("Пользователь")
+                    if label == "Пароль":
+                        child.send("admin\r")
+                        child.expect_exact("Пароль")
+                    child.send("\x03")
+                    child.expect(pexpect.EOF)
+                    self.assertNotIn("Выход.", child.before)
+                    child.close()
+                    self.assertEqual(child.signalstatus, signal.SIGINT)
 
 
 class TransportTest(WizardCase):

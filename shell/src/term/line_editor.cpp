@@ -1,10 +1,14 @@
 #include "term/line_editor.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,12 +124,19 @@ int install_bindings() {
   return 0;
 }
 
+// The terminal's end-of-file key (Ctrl-D unless stty says otherwise), as readline takes
+// it when it prepares the terminal; none while it is disabled.
+std::optional<unsigned char> g_eof_key;
+
 // With ISIG off the terminal hands Ctrl-C to readline as a key instead of raising SIGINT.
 // readline restores the settings it saved before this change when the read ends.
 void prep_terminal_without_signals(int meta) {
-  rl_prep_terminal(meta);
   const int fd = fileno(rl_instream != nullptr ? rl_instream : stdin);
   termios settings{};
+  g_eof_key.reset();
+  if (tcgetattr(fd, &settings) == 0 && settings.c_cc[VEOF] != _POSIX_VDISABLE)
+    g_eof_key = settings.c_cc[VEOF];
+  rl_prep_terminal(meta);
   if (tcgetattr(fd, &settings) != 0) return;
   settings.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   tcsetattr(fd, TCSANOW, &settings);
@@ -142,6 +153,15 @@ int cancel_fresh_read(int, int) {
 
 int do_nothing(int, int) {
   return 0;
+}
+
+// Ctrl-D on an empty line ends readline's read as end of input, after which readline may
+// move to a new line itself (it does with bracketed paste on), so a cancel by Ctrl-D
+// would print one line more than one by Ctrl-C. Read as the cancel key, it prints the same.
+int read_fresh_key(FILE* stream) {
+  const int c = rl_getc(stream);
+  if (g_eof_key && c == *g_eof_key && rl_end == 0) return CTRL('C');
+  return c;
 }
 
 char** no_completion(const char*, int, int) {
@@ -202,6 +222,7 @@ class FreshEditor {
         attempted_completion_(rl_attempted_completion_function),
         completion_entry_(rl_completion_entry_function),
         prep_term_(rl_prep_term_function),
+        getc_(rl_getc_function),
         keymap_(rl_get_keymap()),
         tab_(keymap_, "\t", do_nothing),
         back_tab_(keymap_, "\x1b[Z", do_nothing),
@@ -211,6 +232,7 @@ class FreshEditor {
     rl_attempted_completion_function = no_completion;
     rl_completion_entry_function = no_candidates;
     rl_prep_term_function = prep_terminal_without_signals;
+    rl_getc_function = read_fresh_key;
     g_fresh_cancelled = false;
   }
   FreshEditor(const FreshEditor&) = delete;
@@ -222,6 +244,7 @@ class FreshEditor {
     rl_attempted_completion_function = attempted_completion_;
     rl_completion_entry_function = completion_entry_;
     rl_prep_term_function = prep_term_;
+    rl_getc_function = getc_;
     rl_set_keymap(keymap_);
   }
 
@@ -230,6 +253,7 @@ class FreshEditor {
   rl_completion_func_t* attempted_completion_;
   rl_compentry_func_t* completion_entry_;
   rl_vintfunc_t* prep_term_;
+  rl_getc_func_t* getc_;
   Keymap keymap_;
   SavedBinding tab_;
   SavedBinding back_tab_;
@@ -249,7 +273,7 @@ std::expected<std::string, ReadError> read_with_fresh_editor(std::string_view pr
   }
   if (raw == nullptr || cancelled) {
     std::free(raw);
-    // Neither Ctrl-C nor end of input moved past the prompt line.
+    // Neither Ctrl-C (nor Ctrl-D, read as Ctrl-C) moved past the prompt line.
     std::fflush(stdout);
     (void)write_fd(STDOUT_FILENO, "\n");
     if (cancelled) return std::unexpected(ReadError{ReadFailure::kInterrupted, "interrupted"});
@@ -257,6 +281,108 @@ std::expected<std::string, ReadError> read_with_fresh_editor(std::string_view pr
   }
   std::string line(raw);
   std::free(raw);
+  return line;
+}
+
+volatile std::sig_atomic_t g_interrupt_seen = 0;
+
+extern "C" void note_interrupt(int) {
+  g_interrupt_seen = 1;
+}
+
+// A plain line read on a terminal: the terminal edits the line itself and raises SIGINT
+// for Ctrl-C, which here ends the read as interrupted, as in the editing mode, instead of
+// the process. SIGINT is let through only while the read waits for input, so none comes
+// between a look at the mark and the wait.
+class InterruptibleRead {
+ public:
+  InterruptibleRead() {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &block, &saved_mask_);
+    wait_mask_ = saved_mask_;
+    // A SIGINT that is ignored or blocked is someone's choice, and stays so.
+    struct sigaction current {};
+    if (sigismember(&saved_mask_, SIGINT) == 1 || sigaction(SIGINT, nullptr, &current) != 0 ||
+        current.sa_handler == SIG_IGN)
+      return;
+    struct sigaction ours {};
+    ours.sa_handler = note_interrupt;
+    sigemptyset(&ours.sa_mask);
+    g_interrupt_seen = 0;
+    caught_ = sigaction(SIGINT, &ours, &saved_action_) == 0;
+    if (caught_) sigdelset(&wait_mask_, SIGINT);
+  }
+  InterruptibleRead(const InterruptibleRead&) = delete;
+  InterruptibleRead& operator=(const InterruptibleRead&) = delete;
+  ~InterruptibleRead() {
+    if (caught_) sigaction(SIGINT, &saved_action_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
+  }
+
+  // Until `fd` has input: false for Ctrl-C, an error for a failed wait.
+  std::expected<bool, int> wait(int fd) const {
+    pollfd entry{fd, POLLIN, 0};
+    for (;;) {
+      if (ppoll(&entry, 1, nullptr, &wait_mask_) >= 0) return true;
+      if (errno != EINTR) return std::unexpected(errno);
+      if (g_interrupt_seen != 0) return false;
+    }
+  }
+
+ private:
+  sigset_t saved_mask_{};
+  sigset_t wait_mask_{};
+  struct sigaction saved_action_ {};
+  bool caught_ = false;
+};
+
+// read_plain_line, waiting through `interruptible` before each byte when one is given.
+std::expected<std::string, ReadError> read_line_from(int fd,
+                                                     const InterruptibleRead* interruptible) {
+  std::string line;
+  bool saw_line_feed = false;
+  while (true) {
+    if (interruptible != nullptr) {
+      auto ready = interruptible->wait(fd);
+      if (!ready)
+        return std::unexpected(ReadError{ReadFailure::kOther, os_error_text(ready.error())});
+      if (!*ready) return std::unexpected(ReadError{ReadFailure::kInterrupted, "interrupted"});
+    }
+    char c;
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(ReadError{ReadFailure::kOther, os_error_text(errno)});
+    }
+    if (n == 0) break;
+    if (c == '\n') {
+      saw_line_feed = true;
+      break;
+    }
+    line += c;
+  }
+  if (!saw_line_feed && line.empty())
+    return std::unexpected(ReadError{ReadFailure::kEndOfInput, "end of input"});
+  if (!unicode::is_valid_utf8(line))
+    return std::unexpected(ReadError{ReadFailure::kOther, std::string(kInvalidUtf8)});
+  if (saw_line_feed && !line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The line after a prompt that the terminal type keeps from editing. On a terminal, Ctrl-C
+// is the interrupted read and, like Ctrl-D on an empty line where `eof_leaves_line` asks
+// for it, ends the prompt's line as the editing mode does.
+std::expected<std::string, ReadError> read_plain_prompt_line(bool eof_leaves_line) {
+  if (isatty(STDIN_FILENO) != 1) return read_line_from(STDIN_FILENO, nullptr);
+  std::expected<std::string, ReadError> line = [] {
+    const InterruptibleRead interruptible;
+    return read_line_from(STDIN_FILENO, &interruptible);
+  }();
+  if (!line && (line.error().kind == ReadFailure::kInterrupted ||
+                (eof_leaves_line && line.error().kind == ReadFailure::kEndOfInput)))
+    term::write_out("\n");
   return line;
 }
 
@@ -287,7 +413,8 @@ std::expected<std::string, ReadError> read_fresh_line(std::string_view prompt) {
       return read_with_fresh_editor(prompt);
     case LineEditor::Mode::kPlainPrompt:
       (void)write_fd(STDOUT_FILENO, without_invisible_markers(prompt));
-      break;
+      // A cancel by Ctrl-D leaves the line as one by Ctrl-C does.
+      return read_plain_prompt_line(true);
     case LineEditor::Mode::kPlain:
       break;
   }
@@ -323,28 +450,7 @@ CompletionCycle::Step CompletionCycle::backward() {
 }
 
 std::expected<std::string, ReadError> read_plain_line(int fd) {
-  std::string line;
-  bool saw_line_feed = false;
-  while (true) {
-    char c;
-    const ssize_t n = ::read(fd, &c, 1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(ReadError{ReadFailure::kOther, os_error_text(errno)});
-    }
-    if (n == 0) break;
-    if (c == '\n') {
-      saw_line_feed = true;
-      break;
-    }
-    line += c;
-  }
-  if (!saw_line_feed && line.empty())
-    return std::unexpected(ReadError{ReadFailure::kEndOfInput, "end of input"});
-  if (!unicode::is_valid_utf8(line))
-    return std::unexpected(ReadError{ReadFailure::kOther, std::string(kInvalidUtf8)});
-  if (saw_line_feed && !line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+  return read_line_from(fd, nullptr);
 }
 
 LineEditor::Mode LineEditor::decide_mode(bool stdin_is_terminal, const char* term) {
@@ -373,7 +479,7 @@ std::expected<std::string, ReadError> LineEditor::read_line(std::string_view pro
       return read_with_readline(prompt);
     case Mode::kPlainPrompt:
       term::write_out(without_invisible_markers(prompt));
-      return read_plain_line(STDIN_FILENO);
+      return read_plain_prompt_line(false);
     case Mode::kPlain:
       break;
   }

@@ -6,6 +6,8 @@
 // Standard input that is not a terminal, and the terminal types dumb, emacs and cons25,
 // bypass readline: plain lines are read straight from file descriptor 0, one byte at a
 // time, so nothing past the line is taken from under a later reader of standard input.
+// On such a terminal Ctrl-C still ends the read as "interrupted" and ends the prompt's
+// line, as in the editing mode.
 //
 // This is the one module that drives readline. Besides the loop's editor it reads the
 // answers that commands ask for while they run, each with a fresh editor: readline's
@@ -91,11 +93,12 @@ std::expected<std::string, ReadError> read_plain_line(int fd);
 std::string mark_escapes_invisible(std::string_view rendered);
 
 // Reads one answer with a fresh editor beside the loop's: no history, no completion (Tab
-// and Shift-Tab do nothing), Ctrl-C cancels. readline's history, completion functions,
-// terminal hook, keymap and the bindings of those three keys are saved before the read
-// and put back after it, so the loop's editor finds them as it left them. On the
-// terminal, Ctrl-C (kInterrupted) and Ctrl-D on an empty line (kEndOfInput) write a line
-// feed, since neither left the prompt line. `prompt` is marked as for read_line. The mode
+// and Shift-Tab do nothing), Ctrl-C cancels, and so does Ctrl-D on an empty line, read as
+// Ctrl-C (kInterrupted) so that it prints the same. readline's history, completion
+// functions, terminal hooks, keymap and the bindings of those three keys are saved before
+// the read and put back after it, so the loop's editor finds them as it left them. On a
+// terminal, a cancel and end of input write a line feed, since neither left the prompt
+// line. `prompt` is marked as for read_line. The mode
 // is decided like the loop editor's: without a terminal to edit on, the answer is a
 // read_plain_line, after the prompt on a terminal that cannot edit.
 std::expected<std::string, ReadError> read_fresh_line(std::string_view prompt);
