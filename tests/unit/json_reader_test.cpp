@@ -134,6 +134,55 @@ TEST(Strings, StopAndNonAsciiBytesAtEveryOffsetOfTheScan) {
   }
 }
 
+// The scan checks one- to three-byte forms 16 bytes at a time and leaves the rest to a
+// check of the whole text: every form, good or bad, must read the same at every offset
+// against that stride, also where a sequence crosses from one block into the next.
+TEST(Strings, Utf8FormsAtEveryOffsetOfTheScan) {
+  struct Form {
+    std::string bytes;
+    int bad_at;  // where the bad sequence starts; -1 when the form is valid
+  };
+  const std::vector<Form> forms = {
+      {"Ж", -1},
+      {"№", -1},
+      {"\xE2\x82\xAC", -1},
+      {"\xE0\xA0\x80", -1},
+      {"\xED\x9F\xBF", -1},
+      {"\xEF\xBF\xBF", -1},
+      {"\xF0\x9F\x98\x80", -1},
+      {"Ж№«»ЖЖ№Ж", -1},
+      {"\xC0\x80", 0},
+      {"\xC1\xBF", 0},
+      {"\xE0\x80\x80", 0},
+      {"\xED\xA0\x80", 0},
+      {"\xF4\x90\x80\x80", 0},
+      {"\xF5\x80\x80\x80", 0},
+      {"\x84", 0},
+      {"Ж\x96", 2},
+      {"Ж\xE2\x84", 2},
+      {"\xE2\x84z", 0},
+      {"\xD0z", 0},
+      {"\xE2\x84\x96\x96", 3},
+  };
+  for (uint32_t n = 0; n <= 40; ++n) {
+    for (const std::string& after : {std::string(), std::string("tail"), std::string(17, 'b')}) {
+      for (const Form& f : forms) {
+        const std::string text = std::string(n, 'a') + f.bytes + after;
+        SCOPED_TRACE(::testing::Message() << "offset " << n << ", " << after.size() << " after");
+        auto got = decode<std::string>("\"" + text + "\"");
+        if (f.bad_at < 0) {
+          ASSERT_TRUE(got.has_value()) << got.error().display();
+          EXPECT_EQ(*got, text);
+        } else {
+          ASSERT_FALSE(got.has_value());
+          EXPECT_EQ(got.error().message, "invalid unicode code point");
+          EXPECT_EQ(got.error().column, n + static_cast<uint32_t>(f.bad_at) + 2);
+        }
+      }
+    }
+  }
+}
+
 TEST(TypeErrors, FoundTexts) {
   expect_cases<uint8_t>({
       {"null", "invalid type: null, expected u8", 4},

@@ -27,6 +27,20 @@ constexpr auto kStringStop = [] {
   return t;
 }();
 
+#if defined(__SSE2__)
+// The stop bytes among the 16 of `v`, one bit each.
+[[gnu::always_inline]] inline unsigned stop_bytes(__m128i v) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1f);
+  // A byte is a control byte when the unsigned minimum with 0x1f leaves it as it is.
+  const __m128i stop =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                   _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v));
+  return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+#endif
+
 // The plain run at `p`: how many of the `n` bytes come before the first stop byte.
 // The bits of the run's bytes are OR-ed into `high`, so that an all-ASCII run can skip
 // the UTF-8 check. Reply bodies are mostly such runs, so where SSE2 is there (always
@@ -37,16 +51,9 @@ constexpr auto kStringStop = [] {
                                                     unsigned char& high) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i last_control = _mm_set1_epi8(0x1f);
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // A byte is a control byte when the unsigned minimum with 0x1f leaves it as it is.
-    const __m128i stop =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v));
-    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const unsigned stops = stop_bytes(v);
     unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v));
     if (stops != 0) {
       const unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
@@ -61,6 +68,57 @@ constexpr auto kStringStop = [] {
     const unsigned char c = static_cast<unsigned char>(p[i]);
     if (kStringStop.v[c]) break;
     high |= c;
+  }
+  return i;
+}
+
+// The plain run at `p`, as plain_run, for the common case of a string read whole: the
+// run's UTF-8 is checked in the same pass, block by block, for the forms of one to
+// three bytes that need no range check of their second byte (all but the leads E0 and
+// ED), which is all the text of most replies (Latin, Cyrillic, punctuation like №).
+// `unchecked` is set when the run holds anything else, or ends within a sequence, or
+// reaches the byte loop of the last bytes: the caller then checks the whole text.
+[[gnu::always_inline]] inline std::size_t checked_run(const char* p, std::size_t n,
+                                                      bool& unchecked) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Lead and continuation bytes, compared as signed bytes: 80..BF lie below C0,
+  // C2..DF between C1 and E0, E0..EF between DF and F0.
+  const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i c1 = _mm_set1_epi8(static_cast<char>(0xC1));
+  const __m128i df = _mm_set1_epi8(static_cast<char>(0xDF));
+  const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
+  const __m128i f0 = _mm_set1_epi8(static_cast<char>(0xF0));
+  uint32_t carry = 0;  // continuation bytes that the last block's leads still expect
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned stops = stop_bytes(v);
+    const unsigned in_run = stops != 0 ? (1u << __builtin_ctz(stops)) - 1 : 0xFFFFu;
+    const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v)) & in_run;
+    if ((highs | carry) != 0) {
+      const unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, c0)));
+      const unsigned lead2 = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, c1), _mm_cmplt_epi8(v, e0))));
+      const unsigned lead3 = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)),
+                           _mm_and_si128(_mm_cmpgt_epi8(v, df), _mm_cmplt_epi8(v, f0)))));
+      const uint32_t expected = (lead2 << 1 | lead3 << 1 | lead3 << 2 | carry);
+      const bool known = ((cont | lead2 | lead3) & in_run) == highs;
+      if (!known || (cont & in_run) != (expected & in_run)) unchecked = true;
+      carry = (expected >> 16) | ((expected & 0xFFFFu & ~in_run) != 0 ? 1u : 0u);
+    }
+    if (stops != 0) {
+      if (carry != 0) unchecked = true;  // the run ends within a sequence
+      return i + static_cast<unsigned>(__builtin_ctz(stops));
+    }
+  }
+  if (carry != 0) unchecked = true;
+#endif
+  for (; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (kStringStop.v[c]) break;
+    if (c >= 0x80) unchecked = true;
   }
   return i;
 }
@@ -190,15 +248,22 @@ bool Reader::parse_string_view(std::string_view& out) {
 bool Reader::scan_string(std::string& buf, std::string_view& out) {
   ++pos_;  // the opening quotation mark
   std::size_t start = pos_;
-  unsigned char high = 0;
-  pos_ += plain_run(data_ + pos_, size_ - pos_, high);
-  if (pos_ < size_ && data_[pos_] == '"') {
+  bool unchecked = false;
+  pos_ += checked_run(data_ + pos_, size_ - pos_, unchecked);
+  if (pos_ < size_ && data_[pos_] == '"') [[likely]] {
     out = std::string_view(data_ + start, pos_ - start);
     ++pos_;
-    if ((high & 0x80) != 0 && !unicode::is_valid_utf8(out))
+    if (unchecked && !unicode::is_valid_utf8(out)) [[unlikely]]
       return fail_invalid_utf8(start, pos_ - 1);
     return true;
   }
+  // The rest of the text is checked at its end, as a whole.
+  return scan_escaped_string(buf, out, start, unchecked ? 0x80 : 0);
+}
+
+// Out of line, so that the plain strings of the fast path above pay nothing for it.
+[[gnu::noinline]] bool Reader::scan_escaped_string(std::string& buf, std::string_view& out,
+                                                   std::size_t start, unsigned char high) {
   buf.assign(data_ + start, pos_ - start);
   if (!scan_string_slow(buf, start, high)) return false;
   out = buf;
@@ -765,7 +830,7 @@ int Reader::next_key(bool& first, std::string_view& key) {
   return fail_next("key must be a string"), -1;
 }
 
-bool Reader::parse_colon() {
+bool Reader::parse_colon_after_space() {
   int c = peek();
   if (c == ':') {
     bump();

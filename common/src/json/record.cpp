@@ -107,7 +107,7 @@ bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_
   std::string_view text;
   if (!r.read_str(text, "variant identifier")) return false;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == text) {
+    if (same_text(names[i], text)) {
       index = i;
       return true;
     }
@@ -130,6 +130,15 @@ std::size_t estimated_list_length(std::size_t count, std::size_t text_used, std:
   std::size_t more = text_left / text_per_element;
   more += more / 8;
   return count + std::min(more, text_left / element_size);
+}
+
+std::string quoted_key(std::string_view key) {
+  for (char c : key)
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return {};
+  std::string quoted = "\"";
+  quoted += key;
+  quoted += '"';
+  return quoted;
 }
 
 std::string invalid_length(std::size_t index, std::string_view name, std::size_t count) {

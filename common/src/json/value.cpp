@@ -708,10 +708,14 @@ bool read_packed_object(Reader& r, PackedObject& out) {
   static thread_local std::string buffer;
   buffer.clear();
   if (!pack_members(r, buffer)) return false;
-  out = PackedObject();
   uint32_t count;
   std::memcpy(&count, buffer.data(), sizeof count);
-  if (count != 0) out.block_ = PackedObject::Block::copy_of(buffer.data(), buffer.size());
+  PackedObject::Block* block =
+      count != 0 ? PackedObject::Block::copy_of(buffer.data(), buffer.size()) : nullptr;
+  if (!out.block_ && !out.object_.load(std::memory_order_relaxed))
+    out.block_ = block;  // a fresh record's field: nothing to let go
+  else
+    out = PackedObject(block);
   if (buffer.capacity() > (std::size_t{1} << 16)) std::string().swap(buffer);
   return true;
 }

@@ -13,10 +13,42 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace zun::json {
+
+// Whether the `n` bytes at `a` and at `b` are the same. In line, in a few word loads:
+// the texts compared while reading (keys, enumeration names) are a few bytes long,
+// where a call to memcmp costs more than the comparison itself.
+[[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+  auto word = [](const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  auto half = [](const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    // Whole words, then the last word again where it overlaps the one before.
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8)
+      if (word(a + i) != word(b + i)) return false;
+    return word(a + n - 8) == word(b + n - 8);
+  }
+  if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
+}
 
 // A reading failure: its message and the point it happened at (both 0: no point).
 struct ReadError {
@@ -111,7 +143,30 @@ class Reader {
   bool end_array();
   // After `{`: 1 with the key read, 0 at `}` (left in place), -1 on error.
   int next_key(bool& first, std::string_view& key);
-  bool parse_colon();
+  // After `{`, where the next key is expected to be `quoted` (a key in its quotation
+  // marks, with nothing in it to escape): when the text has exactly that right after
+  // the `{` or the comma, as compact texts do, it is consumed (`first` becomes false)
+  // and the key is the expected one; otherwise nothing is consumed, and next_key reads
+  // whatever key is there.
+  bool take_key(bool& first, std::string_view quoted) {
+    std::size_t p = pos_;
+    if (!first) {
+      if (p >= size_ || data_[p] != ',') return false;
+      ++p;
+    }
+    if (size_ - p < quoted.size() || !same_bytes(data_ + p, quoted.data(), quoted.size()))
+      return false;
+    pos_ = p + quoted.size();
+    first = false;
+    return true;
+  }
+  bool parse_colon() {
+    if (pos_ < size_ && data_[pos_] == ':') {
+      ++pos_;
+      return true;
+    }
+    return parse_colon_after_space();
+  }
   bool end_object();
 
   // Full container frames: at `[` / `{` (already peeked), enter the level, run
@@ -162,7 +217,10 @@ class Reader {
  private:
   enum class ErrorState : uint8_t { none, placed, unplaced };
 
+  bool parse_colon_after_space();
   bool scan_string(std::string& buf, std::string_view& out);
+  bool scan_escaped_string(std::string& buf, std::string_view& out, std::size_t start,
+                           unsigned char high);
   bool scan_string_slow(std::string& buf, std::size_t start, unsigned char high);
   bool fail_invalid_utf8(std::size_t start, std::size_t end);
   bool parse_escape(std::string& buf);

@@ -362,14 +362,21 @@ struct RecordDecl {
   std::string_view name;
   std::tuple<F...> fields;
   std::array<std::string_view, sizeof...(F)> keys;
+  // Each key in quotation marks, as a compact text has it (Reader::take_key); empty for
+  // a key with a character that a text would have to escape.
+  std::array<std::string, sizeof...(F)> quoted_keys;
 };
+
+// `"key"`, or "" when the key holds a quotation mark, a back-slash or a control byte.
+std::string quoted_key(std::string_view key);
 
 template <class R, class... F>
 RecordDecl<R, F...> record(std::string_view name, F... fields) {
   static_assert((std::is_same_v<typename F::Record, R> && ...), "fields of another record");
   static_assert(sizeof...(F) <= 64, "a record holds at most 64 fields");
   std::array<std::string_view, sizeof...(F)> keys{fields.key...};
-  return {name, std::tuple<F...>(std::move(fields)...), keys};
+  std::array<std::string, sizeof...(F)> quoted{quoted_key(fields.key)...};
+  return {name, std::tuple<F...>(std::move(fields)...), keys, std::move(quoted)};
 }
 
 template <class R>
@@ -438,9 +445,9 @@ struct RecordCodec {
   static int find(const Decl& s, std::string_view key, std::size_t hint) {
     // Servers send keys in declaration order, so the field after the last one
     // matched is tried first.
-    if (hint < N && s.keys[hint] == key) return static_cast<int>(hint);
+    if (hint < N && same_text(s.keys[hint], key)) return static_cast<int>(hint);
     for (std::size_t i = 0; i < N; ++i)
-      if (s.keys[i] == key) return static_cast<int>(i);
+      if (same_text(s.keys[i], key)) return static_cast<int>(i);
     return -1;
   }
 
@@ -468,14 +475,19 @@ struct RecordCodec {
     bool first = true;
     std::size_t hint = 0;
     for (;;) {
-      std::string_view key;
-      int st = r.next_key(first, key);
-      if (st < 0) return false;
-      if (st == 0) break;
-      int i = find(s, key, hint);
-      if (i < 0) {
-        if (!r.parse_colon() || !r.skip_value()) return false;
-        continue;
+      int i;
+      if (hint < N && !s.quoted_keys[hint].empty() && r.take_key(first, s.quoted_keys[hint])) {
+        i = static_cast<int>(hint);
+      } else {
+        std::string_view key;
+        int st = r.next_key(first, key);
+        if (st < 0) return false;
+        if (st == 0) break;
+        i = find(s, key, hint);
+        if (i < 0) {
+          if (!r.parse_colon() || !r.skip_value()) return false;
+          continue;
+        }
       }
       uint64_t bit = uint64_t{1} << i;
       if ((seen & bit) != 0) {

@@ -171,6 +171,7 @@ class PackedObject {
 
  private:
   struct Block;
+  explicit PackedObject(Block* block) : block_(block) {}
   friend bool read_packed_object(Reader& r, PackedObject& out);
   friend void write_packed_object(std::string& out, const PackedObject& o);
   static Value unpack_value(const char*& p);
