@@ -7,6 +7,9 @@ import io
 import json
 import os
 import re
+import shutil
+import subprocess
+import tempfile
 import unittest
 import warnings
 
@@ -16,7 +19,7 @@ with warnings.catch_warnings():
 
 from bson import ObjectId
 
-from harness import ShellTestCase, closed_port
+from harness import SHELL_BIN, ShellTestCase, closed_port
 from mongo_standin import CommandError, MongoStandin
 
 PERMISSIONS = [
@@ -33,6 +36,15 @@ ENTER = "\r"
 UTC = datetime.timezone.utc
 
 SUMMARY_TAIL = ["  ℹ перелогиньтесь, чтобы получить новый токен с правами admin", ""]
+# What only bootstrap-admin needs: the database module, the MongoDB driver and libbson,
+# the SASL plugins that the driver opens, and bcrypt.
+DRIVER_FILES = ("zun_shell_database.so", "libmongoc", "libbson", "/sasl2/", "libcrypt.so")
+
+
+def mapped_files(pid):
+    """The files mapped into a running process."""
+    with open("/proc/%d/maps" % pid) as maps:
+        return {line.split()[5] for line in maps if len(line.split()) > 5}
 
 
 def instant(text):
@@ -306,15 +318,78 @@ class StoredDataTest(BootstrapAdminCase):
 
 
 class DriverSegmentTest(BootstrapAdminCase):
+    def setUp(self):
+        super().setUp()
+        self.mongo.collection("zun", "roles").insert_one(stored_role())
+        self.mongo.collection("zun", "users").insert_one(stored_user())
+
     def test_a_killed_shell_leaves_no_segment_for_a_later_process_to_trip_on(self):
         # A segment left under a reused pid makes the driver warn on standard error when
-        # the next shell with that pid starts.
+        # the next shell with that pid loads it.
         child = self.spawn_shell()
+        child.sendline("bootstrap-admin alice")
+        child.expect_exact("Готово!")
+        child.expect_exact("zun> ")
         segment = "/dev/shm/mongoc-%d" % child.pid
         self.assertFalse(os.path.exists(segment))
         child.kill(9)
         child.wait()
         self.assertFalse(os.path.exists(segment))
+
+    def test_a_leftover_segment_of_the_same_process_id_prints_nothing(self):
+        # The segment is made by the very process that then runs the shell.
+        def leave_segment():
+            with open("/dev/shm/mongoc-%d" % os.getpid(), "wb") as f:
+                f.write(b"left by an earlier run")
+
+        proc = subprocess.Popen([SHELL_BIN, *self.server_args], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env(),
+                                preexec_fn=leave_segment)
+        segment = "/dev/shm/mongoc-%d" % proc.pid
+        self.addCleanup(subprocess.run, ["rm", "-f", segment])
+        out, err = proc.communicate(b"bootstrap-admin alice\n", timeout=90)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(err, b"")
+        self.assertIn("  Готово!\n", out.decode())
+        self.assertFalse(os.path.exists(segment))
+
+
+class DatabaseModuleTest(BootstrapAdminCase):
+    def test_the_driver_is_loaded_only_when_bootstrap_admin_runs(self):
+        self.mongo.collection("zun", "roles").insert_one(stored_role())
+        self.mongo.collection("zun", "users").insert_one(stored_user())
+        child = self.spawn_shell()
+        at_prompt = mapped_files(child.pid)
+        self.assertTrue(any("libcurl" in f for f in at_prompt), at_prompt)
+        for name in DRIVER_FILES:
+            self.assertFalse([f for f in at_prompt if name in f], name)
+        child.sendline("bootstrap-admin alice")
+        child.expect_exact("Готово!")
+        child.expect_exact("zun> ")
+        after = mapped_files(child.pid)
+        for name in ("zun_shell_database.so", "libmongoc", "libbson", "libcrypt.so"):
+            self.assertTrue([f for f in after if name in f], name)
+
+    def test_without_the_module_the_command_says_why_and_the_shell_goes_on(self):
+        # A copy of the program in a folder of its own has no module beside it.
+        folder = tempfile.mkdtemp(prefix="zun-no-module-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        shell = shutil.copy2(SHELL_BIN, folder)
+        done = subprocess.run([shell, *self.server_args], capture_output=True, timeout=60,
+                              input=b"bootstrap-admin alice\nbootstrap-admin bob\n",
+                              env=self.env(CLICOLOR_FORCE="1"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        missing = re.escape(os.path.join(folder, "zun_shell_database.so"))
+        lines = done.stderr.decode().split("\n")
+        self.assertEqual(len(lines), 3, lines)
+        for line in lines[:2]:
+            self.assertRegex(line, "^  \x1b\\[31mОшибка:\x1b\\[0m %s: cannot open shared object "
+                                   "file: No such file or directory$" % missing)
+        self.assertEqual(lines[2], "")
+        out = done.stdout.decode()
+        self.assertNotIn("MongoDB:", out)
+        self.assertIn("Выход.", out)
+        self.assertEqual(self.mongo.command_names(), [])
 
 
 class FailureTest(BootstrapAdminCase):

@@ -53,21 +53,14 @@ class CommandLineTest(ShellTestCase):
         self.assertEqual(proc.stderr.decode(),
                          "failed printing to stdout: Broken pipe (os error 32)\n")
 
-    def test_leftover_driver_counters_of_the_same_process_id_print_nothing(self):
-        # A run that ended without the MongoDB driver's clean-up leaves its counters file;
-        # here the file is made by the very process that then runs the shell.
-        def leave_counters_file():
-            with open("/dev/shm/mongoc-%d" % os.getpid(), "wb") as f:
-                f.write(b"left by an earlier run")
-
-        proc = subprocess.Popen([SHELL_BIN, "--help"], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=self.env(),
-                                preexec_fn=leave_counters_file)
-        out, err = proc.communicate(timeout=30)
+    def test_help_loads_no_database_library(self):
+        # The dynamic loader's trace of every library it loads, on standard error.
+        proc = self.run_shell("--help", env=self.env(LD_DEBUG="libs"))
         self.assertEqual(proc.returncode, 0)
-        self.assertEqual(err, b"")
-        self.assertTrue(out.startswith("Tirel Zun Shell".encode()))
-        self.assertFalse(os.path.exists("/dev/shm/mongoc-%d" % proc.pid))
+        trace = proc.stderr.decode()
+        self.assertIn("libcurl.so", trace)
+        for name in ("libmongoc", "libbson", "/sasl2/", "libcrypt.so", "zun_shell_database"):
+            self.assertNotIn(name, trace)
 
 
 if __name__ == "__main__":

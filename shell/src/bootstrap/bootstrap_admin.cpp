@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "bootstrap/database_module.h"
 #include "database/admin_store.h"
 #include "term/input.h"
 #include "term/message_lines.h"
@@ -143,13 +144,17 @@ void run_bootstrap_admin(std::span<const std::string_view> words) {
     return;
   }
   const std::string_view username = words.front();
+  auto module = load_database_module();
+  if (!module) {
+    term::print_failure(term::kErrorLabel, module.error().message);
+    return;
+  }
 
   const config::ServerConfig server = config::load_server_config(std::nullopt);
   const config::MongoConfig& mongo = server.mongodb;
   print_header(mongo);
 
-  const database::DatabaseModule& module = database::database_module();
-  auto store = module.connect(mongo.uri, mongo.database);
+  auto store = (*module)->connect(mongo.uri, mongo.database);
   if (!store) {
     term::print_failure("Не удалось подключиться:", store.error().message);
     return;
@@ -175,7 +180,7 @@ void run_bootstrap_admin(std::span<const std::string_view> words) {
     term::err_line(term::warning_line()
                    << "не удалось обновить права роли admin: " << refreshed.error().message);
 
-  std::optional<std::string> user_id = find_or_create_user(module, **store, username, stamp_str);
+  std::optional<std::string> user_id = find_or_create_user(**module, **store, username, stamp_str);
   if (!user_id) return;
 
   if (auto assigned = (*store)->set_user_role(*user_id, role->id, stamp_str); !assigned) {

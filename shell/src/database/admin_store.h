@@ -74,4 +74,10 @@ struct DatabaseModule {
 // The entry points, for a caller linked with the database code.
 const DatabaseModule& database_module();
 
+// The database code built as a module: its file, next to the program, and the function
+// it exports that hands out the entry points.
+inline constexpr char kModuleFile[] = "zun_shell_database.so";
+inline constexpr char kModuleEntry[] = "zun_database_module";
+using ModuleEntry = const DatabaseModule* (*)();
+
 }  // namespace zun::database

@@ -28,9 +28,10 @@ namespace {
 // The driver, initialised as soon as it is loaded, publishes its counters as a shared
 // memory file named after the process id and removes it only on an orderly exit. A shell
 // ended by Ctrl-C at a menu, or killed, would leave it in /dev/shm for good, where it
-// holds memory and trips the driver of a later process with the same id (the process
-// entry clears such a leftover for the shell itself, not for other programs). Nothing
-// reads the counters, so the name goes at once; the mapping stays valid for the driver.
+// holds memory and trips the driver of a later process with the same id (the shell
+// clears such a leftover before it opens the database module, but other programs do
+// not). Nothing reads the counters, so the name goes at once; the mapping stays valid for
+// the driver.
 [[maybe_unused]] const bool kCountersNameReleased = [] {
   const std::string name = "/mongoc-" + std::to_string(::getpid());
   ::shm_unlink(name.c_str());
