@@ -1,12 +1,14 @@
 #include "zun/unicode.h"
 
-#include <unicode/unistr.h>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "zun/icu.h"
 
 namespace zun::unicode {
 
@@ -207,13 +209,57 @@ std::string_view take_chars(std::string_view s, CharCount n) {
   return s.substr(0, std::min(pos, s.size()));
 }
 
+namespace {
+
+// Fills `out` through an ICU function that takes a destination and its capacity: once
+// to learn the length, once to write.
+template <class Out, class Fill>
+bool fill_sized(Out& out, Fill fill) {
+  UErrorCode err = U_ZERO_ERROR;
+  const int32_t length = fill(nullptr, 0, &err);
+  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return false;
+  out.resize(static_cast<std::size_t>(length));
+  err = U_ZERO_ERROR;
+  fill(out.data(), length, &err);
+  return U_SUCCESS(err) || err == U_STRING_NOT_TERMINATED_WARNING;
+}
+
+}  // namespace
+
 std::string to_upper(std::string_view text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  u.toUpper();
+  const zun::icu::Functions* icu = zun::icu::functions();
+  if (icu == nullptr) {
+    std::string ascii(text);
+    for (char& c : ascii)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return ascii;
+  }
+  constexpr UChar32 kReplacement = 0xFFFD;
+  const auto length = static_cast<int32_t>(text.size());
+  std::u16string wide;
+  std::u16string upper;
   std::string out;
-  u.toUTF8String(out);
-  return out;
+  const bool done =
+      fill_sized(wide,
+                 [&](UChar* to, int32_t room, UErrorCode* err) {
+                   int32_t written = 0;
+                   icu->from_utf8(to, room, &written, text.data(), length, kReplacement, nullptr,
+                                  err);
+                   return written;
+                 }) &&
+      // The default locale decides, as for any upper-casing by ICU (Turkish dotted i).
+      fill_sized(upper,
+                 [&](UChar* to, int32_t room, UErrorCode* err) {
+                   return icu->to_upper(to, room, wide.data(), static_cast<int32_t>(wide.size()),
+                                        nullptr, err);
+                 }) &&
+      fill_sized(out, [&](char* to, int32_t room, UErrorCode* err) {
+        int32_t written = 0;
+        icu->to_utf8(to, room, &written, upper.data(), static_cast<int32_t>(upper.size()),
+                     kReplacement, nullptr, err);
+        return written;
+      });
+  return done ? out : std::string(text);
 }
 
 }  // namespace zun::unicode

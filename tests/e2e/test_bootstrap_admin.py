@@ -361,7 +361,8 @@ class DatabaseModuleTest(BootstrapAdminCase):
         child = self.spawn_shell()
         at_prompt = mapped_files(child.pid)
         self.assertTrue(any("libcurl" in f for f in at_prompt), at_prompt)
-        for name in DRIVER_FILES:
+        # ICU as well is opened only when a text needs it.
+        for name in DRIVER_FILES + ("libicu",):
             self.assertFalse([f for f in at_prompt if name in f], name)
         child.sendline("bootstrap-admin alice")
         child.expect_exact("Готово!")

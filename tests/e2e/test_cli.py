@@ -53,13 +53,14 @@ class CommandLineTest(ShellTestCase):
         self.assertEqual(proc.stderr.decode(),
                          "failed printing to stdout: Broken pipe (os error 32)\n")
 
-    def test_help_loads_no_database_library(self):
+    def test_help_loads_no_database_library_and_no_icu(self):
         # The dynamic loader's trace of every library it loads, on standard error.
         proc = self.run_shell("--help", env=self.env(LD_DEBUG="libs"))
         self.assertEqual(proc.returncode, 0)
         trace = proc.stderr.decode()
         self.assertIn("libcurl.so", trace)
-        for name in ("libmongoc", "libbson", "/sasl2/", "libcrypt.so", "zun_shell_database"):
+        for name in ("libmongoc", "libbson", "/sasl2/", "libcrypt.so", "zun_shell_database",
+                     "libicu"):
             self.assertNotIn(name, trace)
 
 

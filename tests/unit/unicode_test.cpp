@@ -76,5 +76,24 @@ TEST(Unicode, CountsCharactersNotBytes) {
   EXPECT_EQ(to_upper("straße"), "STRASSE");
 }
 
+// The upper-casing goes through ICU's C functions, opened on first use; it must give what
+// ICU's string class gives, growing texts and bytes that are not UTF-8 included.
+TEST(Unicode, UpperCaseAsIcusStringClassDoesIt) {
+  auto icu_upper = [](std::string_view s) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
+        .toUpper()
+        .toUTF8String(out);
+    return out;
+  };
+  for (std::string_view text :
+       {"", "abc XYZ 123", "Приборы учёта", "ёжик", "straße ß", "ŉ ǰ ΐ", "ﬃ ﬆ", "σς Σ", "ǅ ǆ",
+        "a\xff"
+        "b\xd0",
+        "\xe2\x82", "日本語"}) {
+    EXPECT_EQ(to_upper(text), icu_upper(text)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace zun::unicode

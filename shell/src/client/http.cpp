@@ -1,9 +1,6 @@
 #include "client/http.h"
 
 #include <curl/curl.h>
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-#include <unicode/ucnv_err.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +12,7 @@
 #include <utility>
 
 #include "term/print.h"
+#include "zun/icu.h"
 #include "zun/secrets.h"
 #include "zun/unicode.h"
 
@@ -296,20 +294,22 @@ void substitute_replacement(const void*, UConverterToUnicodeArgs* args, const ch
   if (reason > UCNV_IRREGULAR) return;
   static const UChar kReplacement[] = {0xFFFD};
   *err = U_ZERO_ERROR;
-  ucnv_cbToUWriteUChars(args, kReplacement, 1, 0, err);
+  icu::functions()->write_from_callback(args, kReplacement, 1, 0, err);
 }
 
 // Through ICU, every undecodable sequence becomes one U+FFFD; nullopt when ICU lacks the
-// converter.
+// converter or cannot be opened.
 std::optional<std::string> decode_with_icu(const char* name, std::string_view bytes) {
+  const icu::Functions* icu = icu::functions();
+  if (icu == nullptr) return std::nullopt;
   UErrorCode err = U_ZERO_ERROR;
-  UConverter* from = ucnv_open(name, &err);
+  UConverter* from = icu->open_converter(name, &err);
   if (U_FAILURE(err)) return std::nullopt;
-  ucnv_setToUCallBack(from, substitute_replacement, nullptr, nullptr, nullptr, &err);
-  UConverter* to = ucnv_open("UTF-8", &err);
+  icu->set_to_unicode_callback(from, substitute_replacement, nullptr, nullptr, nullptr, &err);
+  UConverter* to = icu->open_converter("UTF-8", &err);
   if (U_FAILURE(err)) {
-    if (to) ucnv_close(to);
-    ucnv_close(from);
+    if (to) icu->close_converter(to);
+    icu->close_converter(from);
     return std::nullopt;
   }
   std::string out(bytes.size() * 3 + 16, '\0');
@@ -320,16 +320,16 @@ std::optional<std::string> decode_with_icu(const char* name, std::string_view by
   const char* source = bytes.data();
   for (;;) {
     err = U_ZERO_ERROR;
-    ucnv_convertEx(to, from, &target, out.data() + out.size(), &source, bytes.data() + bytes.size(),
-                   pivot.data(), &pivot_source, &pivot_target, pivot.data() + pivot.size(), false,
-                   true, &err);
+    icu->convert(to, from, &target, out.data() + out.size(), &source, bytes.data() + bytes.size(),
+                 pivot.data(), &pivot_source, &pivot_target, pivot.data() + pivot.size(), false,
+                 true, &err);
     if (err != U_BUFFER_OVERFLOW_ERROR) break;
     size_t written = static_cast<size_t>(target - out.data());
     out.resize(out.size() * 2);
     target = out.data() + written;
   }
-  ucnv_close(to);
-  ucnv_close(from);
+  icu->close_converter(to);
+  icu->close_converter(from);
   if (U_FAILURE(err)) return std::nullopt;
   out.resize(static_cast<size_t>(target - out.data()));
   return out;

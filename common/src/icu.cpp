@@ -1,0 +1,46 @@
+#include "zun/icu.h"
+
+#include <dlfcn.h>
+
+namespace zun::icu {
+
+namespace {
+
+// The exported names carry the library's version ("ucnv_open_72"): the ICU headers
+// rename every function by a macro, so the name is the macro's expansion as text.
+#define ZUN_ICU_NAME_TEXT(name) #name
+#define ZUN_ICU_NAME(name) ZUN_ICU_NAME_TEXT(name)
+
+constexpr char kLibrary[] = "libicuuc.so." U_ICU_VERSION_SHORT;
+
+template <class F>
+bool look_up(void* library, const char* name, F& out) {
+  out = reinterpret_cast<F>(::dlsym(library, name));
+  return out != nullptr;
+}
+
+const Functions* open_library() {
+  // Never closed: converters and the functions stay in use until the process ends.
+  void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return nullptr;
+  static Functions found;
+  const bool complete =
+      look_up(library, ZUN_ICU_NAME(ucnv_open), found.open_converter) &&
+      look_up(library, ZUN_ICU_NAME(ucnv_close), found.close_converter) &&
+      look_up(library, ZUN_ICU_NAME(ucnv_setToUCallBack), found.set_to_unicode_callback) &&
+      look_up(library, ZUN_ICU_NAME(ucnv_cbToUWriteUChars), found.write_from_callback) &&
+      look_up(library, ZUN_ICU_NAME(ucnv_convertEx), found.convert) &&
+      look_up(library, ZUN_ICU_NAME(u_strFromUTF8WithSub), found.from_utf8) &&
+      look_up(library, ZUN_ICU_NAME(u_strToUpper), found.to_upper) &&
+      look_up(library, ZUN_ICU_NAME(u_strToUTF8WithSub), found.to_utf8);
+  return complete ? &found : nullptr;
+}
+
+}  // namespace
+
+const Functions* functions() {
+  static const Functions* const opened = open_library();
+  return opened;
+}
+
+}  // namespace zun::icu
