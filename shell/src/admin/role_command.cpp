@@ -200,10 +200,6 @@ constexpr SubCommandTable kRoleCommand{"role", kSubCommands};
 
 }  // namespace
 
-void print_role_usage() {
-  print_sub_command_usage(kRoleCommand);
-}
-
 void run_role_command(client::ShellSession& session, Words words) {
   run_sub_command(kRoleCommand, session, words);
 }

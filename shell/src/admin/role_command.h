@@ -16,9 +16,6 @@ namespace zun::admin {
 // or an unknown one prints the usage page. Prints its own results and errors.
 void run_role_command(client::ShellSession& session, std::span<const std::string_view> words);
 
-// The usage page, on standard output.
-void print_role_usage();
-
 // The Russian label shown beside a permission key.
 std::string_view permission_label(records::Permission permission);
 

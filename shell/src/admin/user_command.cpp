@@ -172,10 +172,6 @@ constexpr SubCommandTable kUserCommand{"user", kSubCommands};
 
 }  // namespace
 
-void print_user_usage() {
-  print_sub_command_usage(kUserCommand);
-}
-
 void run_user_command(client::ShellSession& session, Words words) {
   run_sub_command(kUserCommand, session, words);
 }

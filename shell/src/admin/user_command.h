@@ -17,9 +17,6 @@ namespace zun::admin {
 // or an unknown one prints the usage page. Prints its own results and errors.
 void run_user_command(client::ShellSession& session, std::span<const std::string_view> words);
 
-// The usage page, on standard output.
-void print_user_usage();
-
 // Offers "(без роли)" and the server's roles in a menu; the chosen role's id, or none
 // for "(без роли)", for a role list that cannot be had and for a menu that fails.
 std::optional<std::string> choose_role_id(client::ShellSession& session);
