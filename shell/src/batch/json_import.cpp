@@ -117,7 +117,7 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
                        const ListKind& kind) {
   auto text = read_utf8_file(path);
   if (!text) {
-    term::err_line("  Не удалось прочитать " + path + ": " + text.error());
+    print_unreadable_file(path, text.error());
     return std::unexpected(ModeFailed{});
   }
 

@@ -1,5 +1,5 @@
-// What the three import modes share besides the frame: reading the input file with the
-// system's error text and the lines they print.
+// What the three import modes share besides the frame: their outcome, how an upload's
+// failure is reported and the lines they print.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,10 @@ inline constexpr client::FailureForms kUploadFailureForms{
     .status = client::StatusForm::kCodeAndBody,
     .unauthorized = client::UnauthorizedForm::kTokenRefused,
     .parse = client::kParseErrorLabel};
+
+// "  Не удалось прочитать <path>: <error>" on standard error, for an input file that
+// cannot be read; `error` is the system's text.
+void print_unreadable_file(std::string_view path, std::string_view error);
 
 // At most 10 entries of a list, each printed by `line(i)`, then "    ... и ещё <n>".
 template <class F>

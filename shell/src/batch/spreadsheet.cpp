@@ -13,7 +13,7 @@ namespace zun::batch {
 ModeResult upload_device_spreadsheet(client::ShellSession& session, const std::string& path) {
   auto content = read_file_bytes(path);
   if (!content) {
-    term::err_line("  Не удалось прочитать " + path + ": " + content.error());
+    print_unreadable_file(path, content.error());
     return std::unexpected(ModeFailed{});
   }
   term::out_line(term::success_line()
