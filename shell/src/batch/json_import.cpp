@@ -149,19 +149,21 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
                                       << " записей из " << path);
   if (skipped != 0) {
     term::out_line(term::warning_line() << "Пропущено " << std::to_string(skipped) << " записей:");
-    for (const Skipped& entry : shown)
-      term::out_line("    #" + std::to_string(entry.position) + ": " + std::string(entry.reason));
-    if (skipped > kListedEntries) print_remainder_line(skipped - kListedEntries);
+    print_capped_list(skipped, [&](std::size_t i) {
+      term::out_line("    #" + std::to_string(shown[i].position) + ": " +
+                     std::string(shown[i].reason));
+    });
   }
   // A replaced Modbus address polls another meter: the operator must see every record
   // that does not go as written.
   if (replaced != 0) {
     term::out_line(term::warning_line() << "Заменено " << std::to_string(replaced) << " значений:");
-    for (const Replaced& entry : replaced_shown)
+    print_capped_list(replaced, [&](std::size_t i) {
+      const Replaced& entry = replaced_shown[i];
       term::out_line("    #" + std::to_string(entry.position) + ": " +
                      std::string(entry.field->key) + " «" + entry.given + "» → " +
                      std::to_string(entry.field->fallback));
-    if (replaced > kListedEntries) print_remainder_line(replaced - kListedEntries);
+    });
   }
   std::size_t total = count - skipped;
   if (total == 0) {
