@@ -16,13 +16,6 @@ namespace zun {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Hex digit values, kNotHex for any other byte. A table and one check per UUID
 // instead of a branch per digit: every device and facility in a reply carries one.
 constexpr uint8_t kNotHex = 0xff;
@@ -89,7 +82,7 @@ std::string explain(std::string_view input) {
     if (c == '-') {
       if (hyphens < 4) bounds[hyphens] = i;
       ++hyphens;
-    } else if (hex_value(static_cast<char>(c)) < 0) {
+    } else if (kHexValue[c] == kNotHex) {
       return "invalid character: found `" + std::string(1, static_cast<char>(c)) + "` at " +
              std::to_string(i + offset + 1);
     }
