@@ -2,45 +2,12 @@
 
 #include <cstddef>
 
+#include "zun/unicode.h"
+
 namespace zun {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-bool is_continuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at `pos` and its code point; 0 when the
-// byte there starts none.
-std::size_t sequence_at(std::string_view text, std::size_t pos, char32_t& cp) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  std::size_t length = 0;
-  char32_t min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-    min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() - pos < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[pos + i]);
-    if (!is_continuation(c)) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
-}
 
 bool drives_the_terminal(char32_t cp) {
   return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
@@ -64,7 +31,7 @@ Fate fate_at(std::string_view text, std::size_t pos, std::size_t& length) {
     return Fate::kReplaced;
   }
   char32_t cp = 0;
-  if (const std::size_t n = sequence_at(text, pos, cp); n != 0) {
+  if (const std::size_t n = unicode::well_formed_at(text, pos, cp); n != 0) {
     length = n;
     return drives_the_terminal(cp) ? Fate::kReplaced : Fate::kKept;
   }

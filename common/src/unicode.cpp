@@ -43,6 +43,39 @@ std::size_t two_byte_blocks(const char* p, std::size_t n) {
 
 }  // namespace
 
+std::size_t well_formed_at(std::string_view s, std::size_t pos, char32_t& cp) {
+  const auto lead = static_cast<unsigned char>(s[pos]);
+  std::size_t len = 0;
+  char32_t min = 0;
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+    cp = lead & 0x1F;
+    min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    cp = lead & 0x0F;
+    min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    cp = lead & 0x07;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (s.size() - pos < len) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto c = static_cast<unsigned char>(s[pos + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
 bool is_valid_utf8(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
@@ -70,29 +103,9 @@ bool is_valid_utf8(std::string_view s) {
       i += 2;
       continue;
     }
-    std::size_t len;
     char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
+    const std::size_t len = well_formed_at(s, i, cp);
+    if (len == 0) return false;
     i += len;
   }
   return true;
@@ -103,14 +116,9 @@ std::string to_utf8_lossy(std::string_view s) {
   std::string out;
   std::size_t i = 0;
   while (i < s.size()) {
-    // Take the longest valid sequence starting here, else replace one byte.
-    std::size_t len = 0;
-    for (std::size_t k = 1; k <= 4 && i + k <= s.size(); ++k) {
-      if (is_valid_utf8(s.substr(i, k))) {
-        len = k;
-        break;
-      }
-    }
+    // Take the sequence starting here, else replace one byte.
+    char32_t cp;
+    const std::size_t len = well_formed_at(s, i, cp);
     if (len == 0) {
       out += "\xEF\xBF\xBD";
       ++i;

@@ -23,6 +23,11 @@ struct CharCount {
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The length of the well-formed UTF-8 sequence at `pos` (1 for an ASCII byte) with its
+// code point in `cp`; 0 when the bytes there start none: a stray continuation, a lead
+// without its continuations, an overlong form, a surrogate or a value past U+10FFFF.
+std::size_t well_formed_at(std::string_view text, std::size_t pos, char32_t& cp);
+
 // True for the code points of the Unicode White_Space property.
 bool is_white_space(char32_t cp);
 
