@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 
+#include "zun/text.h"
 #include "zun/unicode.h"
 
 namespace zun {
@@ -167,17 +168,6 @@ struct Scan {
   }
 };
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 void append_padded(std::string& out, unsigned v, int width) {
   char buf[16];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -298,7 +288,7 @@ std::expected<Instant, std::string> parse_rfc3339(std::string_view text) {
       while (!sc.s.empty() && sc.s[0] >= '0' && sc.s[0] <= '9') sc.s.remove_prefix(1);
     }
     sc.trim();
-    if (sc.s.size() >= 3 && ascii_iequals(sc.s.substr(0, 3), "UTC")) {
+    if (sc.s.size() >= 3 && equals_ignoring_ascii_case(sc.s.substr(0, 3), "UTC")) {
       sc.s.remove_prefix(3);
     } else if (!sc.offset(offset)) {
       return false;

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "zun/text.h"
+
 namespace zun::secrets {
 namespace {
 
@@ -19,10 +21,6 @@ std::size_t after_scheme(std::string_view address) {
 std::size_t find_or_end(std::string_view text, std::string_view any, std::size_t from) {
   const std::size_t at = text.find_first_of(any, from);
   return at == std::string_view::npos ? text.size() : at;
-}
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::string folded(std::string_view text) {

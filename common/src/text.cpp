@@ -31,6 +31,10 @@ std::optional<std::uint64_t> decimal_digits(std::string_view digits, std::uint64
 
 }  // namespace detail
 
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
 void append_percent_encoded(std::string& out, std::string_view value, UrlPart part) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const bool dot_segment = part == UrlPart::kPathSegment && (value == "." || value == "..");

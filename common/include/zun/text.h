@@ -1,7 +1,7 @@
 // The byte-level text forms that several layers read or write: decimal numbers typed or
-// stored as text, percent-encoded parts of a URL, and the control sequences inside
-// styled terminal text. Everything here looks at ASCII bytes only, with no locale and no
-// Unicode tables (those helpers are in unicode.h).
+// stored as text, ASCII letters compared without case, percent-encoded parts of a URL, and the
+// control sequences inside styled terminal text. Everything here looks at ASCII bytes only, with no
+// locale and no Unicode tables (those helpers are in unicode.h).
 #pragma once
 
 #include <concepts>
@@ -37,6 +37,14 @@ std::optional<T> parse_decimal(std::string_view text, T max = std::numeric_limit
   if (!magnitude) return std::nullopt;
   return static_cast<T>(negative ? std::uint64_t{0} - *magnitude : *magnitude);
 }
+
+// The ASCII upper-case letters lowered; every other byte as it is.
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the two texts are equal when ASCII letters are compared without case.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 // Where a percent-encoded text goes in a URL.
 enum class UrlPart {

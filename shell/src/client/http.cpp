@@ -14,6 +14,7 @@
 #include "term/print.h"
 #include "zun/icu.h"
 #include "zun/secrets.h"
+#include "zun/text.h"
 #include "zun/unicode.h"
 
 namespace zun::client {
@@ -25,16 +26,6 @@ constexpr const char* kSendError = "error sending request";
 constexpr const char* kRedirectError = "error following redirect";
 constexpr const char* kBodyError = "request or response body error";
 constexpr long kMaxRedirects = 10;
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         });
-}
 
 std::string_view trim_ows(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -186,7 +177,7 @@ bool is_followed_redirect(const Transfer& t) {
   bool redirect_code =
       t.status == 301 || t.status == 302 || t.status == 303 || t.status == 307 || t.status == 308;
   return redirect_code && std::any_of(t.headers.begin(), t.headers.end(), [](const auto& h) {
-           return equals_ignore_case(h.first, "location");
+           return equals_ignoring_ascii_case(h.first, "location");
          });
 }
 
@@ -221,7 +212,7 @@ std::optional<std::string> charset_of(std::string_view content_type) {
     std::string_view param = trim_ows(rest.substr(0, next));
     size_t eq = param.find('=');
     if (eq != std::string_view::npos &&
-        equals_ignore_case(trim_ows(param.substr(0, eq)), "charset")) {
+        equals_ignoring_ascii_case(trim_ows(param.substr(0, eq)), "charset")) {
       std::string_view value = trim_ows(param.substr(eq + 1));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
@@ -360,7 +351,7 @@ std::string HttpError::text() const {
 
 std::optional<std::string> HttpReply::header(std::string_view name) const {
   for (const auto& [key, value] : headers_)
-    if (equals_ignore_case(key, name)) return value;
+    if (equals_ignoring_ascii_case(key, name)) return value;
   return std::nullopt;
 }
 
@@ -386,7 +377,8 @@ Reading reading_of(std::string_view bytes, const std::optional<std::string>& con
   if (label) {
     std::string wanted(trim_ows(*label));
     for (const auto& entry : kLabels)
-      if (equals_ignore_case(entry.label, wanted)) return {entry.kind, entry.icu_name, 0, true};
+      if (equals_ignoring_ascii_case(entry.label, wanted))
+        return {entry.kind, entry.icu_name, 0, true};
   }
   return {};
 }
@@ -492,7 +484,7 @@ HttpRequest& HttpRequest::header(std::string name, std::string value) {
 
 HttpRequest& HttpRequest::json_body(std::string body) {
   bool has_type = std::any_of(headers_.begin(), headers_.end(), [](const auto& h) {
-    return equals_ignore_case(h.first, "content-type");
+    return equals_ignoring_ascii_case(h.first, "content-type");
   });
   if (!has_type) headers_.emplace_back("Content-Type", "application/json");
   body_ = std::move(body);
@@ -574,7 +566,8 @@ HopResult perform(CURL* easy, const ProxySettings& proxies, const std::string& u
 
   // Proxies are chosen here rather than by curl, which ignores the upper-case HTTP_PROXY.
   // An empty proxy text tells curl not to look at the environment itself.
-  bool https = url.size() >= 6 && equals_ignore_case(std::string_view(url).substr(0, 6), "https:");
+  bool https =
+      url.size() >= 6 && equals_ignoring_ascii_case(std::string_view(url).substr(0, 6), "https:");
   const std::optional<std::string>& proxy = https ? proxies.https : proxies.http;
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
   if (proxies.no_proxy) curl_easy_setopt(easy, CURLOPT_NOPROXY, proxies.no_proxy->c_str());
@@ -670,7 +663,7 @@ std::expected<HttpReply, HttpError> HttpRequest::send() {
   for (const auto& [name, value] : headers_) {
     if (!valid_header_name(name)) return std::unexpected(builder_error("invalid header name"));
     if (!valid_header_value(value)) return std::unexpected(builder_error("invalid header value"));
-    const bool type = equals_ignore_case(name, "content-type");
+    const bool type = equals_ignoring_ascii_case(name, "content-type");
     if (type) has_type = true;
     // curl reads "Name:" as "drop this header"; "Name;" is how it sends an empty value.
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
