@@ -60,6 +60,10 @@ enum class UrlPart {
 // digits.
 void append_percent_encoded(std::string& out, std::string_view value, UrlPart part);
 
+// `text` with every "%" and two hex digits (either case) replaced by the byte they
+// stand for; a "%" without them stays as it is.
+std::string percent_decoded(std::string_view text);
+
 // The length of the control sequence at the start of `text` when it opens with ESC "[":
 // parameter bytes up to one final byte "@".."~", or the rest of the text when the final
 // byte is missing. 0 for any other start.
