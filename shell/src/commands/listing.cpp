@@ -17,18 +17,20 @@ namespace {
 
 using term::styled;
 
+constexpr std::string_view kRequestErrorLabel = "Ошибка запроса:";
+
 // The status probe decodes any reply; the device and facility lists add the login hint
 // to a refused 401.
 constexpr client::FailureForms kStatusForms{
-    .transport = "Ошибка запроса:", .parse = "Ошибка парсинга:", .judge_status = false};
+    .transport = kRequestErrorLabel, .parse = client::kParseErrorLabel, .judge_status = false};
 constexpr client::FailureForms kRecordListForms{
-    .transport = "Ошибка запроса:",
+    .transport = kRequestErrorLabel,
     .status = client::StatusForm::kCode,
     .unauthorized = client::UnauthorizedForm::kLoginHint,
-    .parse = "Ошибка парсинга:"};
-constexpr client::FailureForms kScheduleListForms{.transport = "Ошибка запроса:",
+    .parse = client::kParseErrorLabel};
+constexpr client::FailureForms kScheduleListForms{.transport = kRequestErrorLabel,
                                                   .status = client::StatusForm::kCode,
-                                                  .parse = "Ошибка парсинга:"};
+                                                  .parse = client::kParseErrorLabel};
 
 term::Styled state_cell(bool enabled) {
   return enabled ? styled("вкл").green() : styled("выкл").red();
