@@ -41,9 +41,8 @@ void print_banner() {
 }
 
 Status probe_server_status(client::ShellSession& session) {
-  auto status = client::fetch(
-      session.client.request(client::HttpMethod::kGet, session.base_url + "/api/status"),
-      client::kReportNothing, records::decode_server_status);
+  auto status = client::fetch(client::status_probe(session), client::kReportNothing,
+                              records::decode_server_status);
   if (!status) {
     // A server that answers with a body the shell cannot read is an error of the run; one
     // that cannot be reached or refuses is only shown.

@@ -36,4 +36,8 @@ HttpRequest api_delete(ShellSession& session, std::string_view path) {
   return api_request(session, HttpMethod::kDelete, path);
 }
 
+HttpRequest status_probe(ShellSession& session) {
+  return session.client.request(HttpMethod::kGet, session.base_url + "/api/status");
+}
+
 }  // namespace zun::client

@@ -24,4 +24,8 @@ HttpRequest api_put(ShellSession& session, std::string_view path);
 HttpRequest api_patch(ShellSession& session, std::string_view path);
 HttpRequest api_delete(ShellSession& session, std::string_view path);
 
+// GET <base_url>/api/status without the token, whatever the session holds: the probe of
+// start-up and of `status` asks a server that needs no login.
+HttpRequest status_probe(ShellSession& session);
+
 }  // namespace zun::client

@@ -80,11 +80,8 @@ term::Styled resource_label(records::ResourceType resource) {
 }
 
 void show_status(client::ShellSession& session) {
-  // The probe is built on the client directly, so it never carries the token, and any
-  // reply is decoded whatever its status.
-  auto status = client::fetch(
-      session.client.request(client::HttpMethod::kGet, session.base_url + "/api/status"),
-      kStatusForms, records::decode_server_status);
+  auto status =
+      client::fetch(client::status_probe(session), kStatusForms, records::decode_server_status);
   if (!status) return;
   term::out_line();
   term::out_line(term::Line() << "  " << dim_label("Версия:") << " "
