@@ -383,6 +383,17 @@ TEST(Value, ReadsATreeInOrder) {
   EXPECT_TRUE(decode<Value>("1e2")->as_double() != nullptr);
 }
 
+// Names that share the bytes the index looks at land in one slot and are told apart
+// by the comparison; a text that is no name is never found.
+TEST(NameTable, FindsEveryNameAndNothingElse) {
+  static constexpr NameTable table(std::array<std::string_view, 7>{
+      "aXbc", "aYbc", "aZbc", "", "a", "vzlet_tsrv024", "vzlet_tsrv026"});
+  for (std::size_t i = 0; i < table.names().size(); ++i)
+    EXPECT_EQ(table.find(table.names()[i]), i) << table.names()[i];
+  for (std::string_view other : {"aWbc", "aXb", "aXbcd", "A", "vzlet_tsrv025", "vzlet_tsrv02"})
+    EXPECT_EQ(table.find(other), 7u) << other;
+}
+
 TEST(PlainEnum, BothFormsAndTheirFailures) {
   EXPECT_EQ(*decode<Resource>(R"("heating")"), Resource::heating);
   EXPECT_EQ(*decode<Resource>(R"({"heating":null})"), Resource::heating);

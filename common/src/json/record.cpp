@@ -77,6 +77,19 @@ bool Codec<Instant>::read(Reader& r, Instant& out) {
 }
 
 bool Codec<Uuid>::read(Reader& r, Uuid& out) {
+  // The hyphenated form that servers write, read in place: when its 36 bytes make a
+  // UUID, none of them is one that a string would have to escape.
+  constexpr std::size_t kHyphenated = 36;
+  if (r.peek() == '"') {
+    const std::string_view bytes = r.quoted_bytes(kHyphenated);
+    if (!bytes.empty()) {
+      if (auto u = parse_uuid(bytes)) {
+        out = *u;
+        r.skip_bytes(kHyphenated + 2);
+        return true;
+      }
+    }
+  }
   std::string_view text;
   if (!r.read_str(text, "a formatted UUID string")) return false;
   auto u = parse_uuid(text);
@@ -113,15 +126,6 @@ bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_
     }
   }
   return r.fail(unknown_variant(text, names));
-}
-
-bool read_plain_enum(Reader& r, std::span<const std::string_view> names, std::size_t& index) {
-  int c = r.peek();
-  if (c == '"') return read_variant(r, names, index);
-  if (c == '{')
-    return r.in_enum_object(
-        [&] { return read_variant(r, names, index) && r.parse_colon() && r.read_unit(); });
-  return r.fail_next(c == Reader::kEnd ? "EOF while parsing a value" : "expected value");
 }
 
 std::size_t estimated_list_length(std::size_t count, std::size_t text_used, std::size_t text_left,

@@ -8,11 +8,18 @@ using records::DeviceModel;
 using records::DeviceType;
 using records::ServerConnection;
 
+namespace {
+
+constexpr NameTable kDeviceTypeNames(records::kDeviceTypeKeys);
+constexpr NameTable kConnectionNames(std::array<std::string_view, 2>{"client", "server"});
+
+}  // namespace
+
 bool Codec<DeviceType>::read(Reader& r, DeviceType& out) {
   std::size_t index = 0;
   const int c = r.peek();
   if (c == '"') {
-    if (!read_variant(r, records::kDeviceTypeKeys, index)) return false;
+    if (!read_variant(r, kDeviceTypeNames, index)) return false;
     if (static_cast<DeviceModel>(index) == DeviceModel::custom)
       return r.fail("invalid type: unit variant, expected newtype variant");
     out = DeviceType{static_cast<DeviceModel>(index), {}};
@@ -20,7 +27,7 @@ bool Codec<DeviceType>::read(Reader& r, DeviceType& out) {
   }
   if (c == '{') {
     return r.in_enum_object([&] {
-      if (!read_variant(r, records::kDeviceTypeKeys, index) || !r.parse_colon()) return false;
+      if (!read_variant(r, kDeviceTypeNames, index) || !r.parse_colon()) return false;
       out.model = static_cast<DeviceModel>(index);
       out.custom_text.clear();
       if (out.model == DeviceModel::custom) return r.read_string(out.custom_text, "a string");
@@ -40,22 +47,16 @@ void Codec<DeviceType>::write(std::string& out, const DeviceType& v) {
   out += '}';
 }
 
-namespace {
-
-constexpr std::array<std::string_view, 2> kConnectionKeys = {"client", "server"};
-
-}  // namespace
-
 bool Codec<ConnectionMode>::read(Reader& r, ConnectionMode& out) {
   std::size_t index = 0;
   const int c = r.peek();
   if (c == '"') {
-    if (!read_variant(r, kConnectionKeys, index)) return false;
+    if (!read_variant(r, kConnectionNames, index)) return false;
     return r.fail("invalid type: unit variant, expected struct variant");
   }
   if (c == '{') {
     return r.in_enum_object([&] {
-      if (!read_variant(r, kConnectionKeys, index) || !r.parse_colon()) return false;
+      if (!read_variant(r, kConnectionNames, index) || !r.parse_colon()) return false;
       if (index == 0) return Codec<ClientConnection>::read(r, out.emplace<ClientConnection>());
       return Codec<ServerConnection>::read(r, out.emplace<ServerConnection>());
     });

@@ -160,6 +160,14 @@ class Reader {
     first = false;
     return true;
   }
+  // At a `"`: the `n` bytes after it when a `"` follows them, else none. They are the
+  // string's text only if none of them needs escaping, which the caller makes sure of
+  // (by what it accepts) before it takes them with skip_bytes(n + 2).
+  std::string_view quoted_bytes(std::size_t n) const {
+    if (size_ - pos_ < n + 2 || data_[pos_ + n + 1] != '"') return {};
+    return std::string_view(data_ + pos_ + 1, n);
+  }
+  void skip_bytes(std::size_t n) { pos_ += n; }
   bool parse_colon() {
     if (pos_ < size_ && data_[pos_] == ':') {
       ++pos_;

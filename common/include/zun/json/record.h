@@ -276,6 +276,57 @@ std::string unknown_variant(std::string_view text, std::span<const std::string_v
 // it among `names`; an unknown name fails after the string.
 bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_t& index);
 
+// The names of an enumeration with a small hash index, built at compile time: a text
+// read by the thousand (a device's model) is found with one comparison, where a scan
+// would compare it with each name before it.
+template <std::size_t N>
+class NameTable {
+ public:
+  constexpr explicit NameTable(const std::array<std::string_view, N>& names) : names_(names) {
+    for (std::size_t i = 0; i < N; ++i) {
+      std::size_t at = slot_of(names[i]);
+      while (slots_[at] != 0) at = (at + 1) % kSlots;
+      slots_[at] = static_cast<uint8_t>(i + 1);
+    }
+  }
+
+  std::span<const std::string_view> names() const { return names_; }
+
+  // The index of `text` among the names, or N.
+  std::size_t find(std::string_view text) const {
+    for (std::size_t at = slot_of(text);; at = (at + 1) % kSlots) {
+      const uint8_t slot = slots_[at];
+      if (slot == 0) return N;
+      if (same_text(names_[slot - 1u], text)) return slot - 1u;
+    }
+  }
+
+ private:
+  // Always a free slot left, so that a search for an unknown text ends.
+  static constexpr std::size_t kSlots = N < 16 ? 32 : 128;
+  static_assert(N < 100, "a name table holds fewer than 100 names");
+
+  static constexpr std::size_t slot_of(std::string_view t) {
+    if (t.empty()) return 0;
+    auto at = [&](std::size_t i) {
+      return static_cast<std::size_t>(static_cast<unsigned char>(t[i]));
+    };
+    return (t.size() * 31 + at(0) * 7 + at(t.size() / 2) * 3 + at(t.size() - 1) * 131) % kSlots;
+  }
+
+  std::array<std::string_view, N> names_;
+  std::array<uint8_t, kSlots> slots_{};
+};
+
+template <std::size_t N>
+bool read_variant(Reader& r, const NameTable<N>& table, std::size_t& index) {
+  std::string_view text;
+  if (!r.read_str(text, "variant identifier")) return false;
+  index = table.find(text);
+  if (index < N) return true;
+  return r.fail(unknown_variant(text, table.names()));
+}
+
 template <class... S>
 constexpr std::array<std::string_view, sizeof...(S)> enum_texts(S... texts) {
   return {std::string_view(texts)...};
@@ -297,14 +348,28 @@ std::string_view enum_text(E e) {
   return enum_names<E>()[static_cast<std::size_t>(e)];
 }
 
+template <PlainEnum E>
+const auto& enum_table() {
+  static constexpr NameTable table(json_enum(std::type_identity<E>{}));
+  return table;
+}
+
 // A value without data: "text", or {"text": null}.
-bool read_plain_enum(Reader& r, std::span<const std::string_view> names, std::size_t& index);
+template <std::size_t N>
+bool read_plain_enum(Reader& r, const NameTable<N>& names, std::size_t& index) {
+  int c = r.peek();
+  if (c == '"') return read_variant(r, names, index);
+  if (c == '{')
+    return r.in_enum_object(
+        [&] { return read_variant(r, names, index) && r.parse_colon() && r.read_unit(); });
+  return r.fail_next(c == Reader::kEnd ? "EOF while parsing a value" : "expected value");
+}
 
 template <PlainEnum E>
 struct Codec<E> {
   static bool read(Reader& r, E& out) {
     std::size_t index;
-    if (!read_plain_enum(r, enum_names<E>(), index)) return false;
+    if (!read_plain_enum(r, enum_table<E>(), index)) return false;
     out = static_cast<E>(index);
     return true;
   }
