@@ -1,7 +1,5 @@
 #include "client/http_error.h"
 
-#include <utility>
-
 #include "term/message_lines.h"
 #include "term/print.h"
 
@@ -146,13 +144,12 @@ std::string status_text(int status) {
 }
 
 void print_http_error(client::HttpReply reply, ReplyBody body, std::string_view context) {
-  const client::HttpReply taken = std::move(reply);
   term::Line line = term::failure_line();
-  line << context << "HTTP " << status_text(taken.status());
+  line << context << "HTTP " << status_text(reply.status());
   if (body == ReplyBody::kShown) {
     // A reply of any size may be refused; the line shows its start and says how much
     // is left out, and only that start is ever decoded.
-    const TextHead head = taken.text_head(kFailedReplyShownBytes);
+    const TextHead head = reply.text_head(kFailedReplyShownBytes);
     line << " — " << head.text;
     if (head.left_out != 0)
       line << "… (ещё " << std::to_string(head.left_out) << " байт не показано)";
