@@ -407,8 +407,17 @@ std::string mark_escapes_invisible(std::string_view rendered) {
   return out;
 }
 
+namespace {
+
+// The mode for this process's standard input and terminal type.
+LineEditor::Mode mode_here() {
+  return LineEditor::decide_mode(isatty(STDIN_FILENO) == 1, std::getenv("TERM"));
+}
+
+}  // namespace
+
 std::expected<std::string, ReadError> read_fresh_line(std::string_view prompt) {
-  switch (LineEditor::decide_mode(isatty(STDIN_FILENO) == 1, std::getenv("TERM"))) {
+  switch (mode_here()) {
     case LineEditor::Mode::kEditing:
       return read_with_fresh_editor(prompt);
     case LineEditor::Mode::kPlainPrompt:
@@ -462,8 +471,7 @@ LineEditor::Mode LineEditor::decide_mode(bool stdin_is_terminal, const char* ter
 }
 
 Result<LineEditor> LineEditor::create(std::vector<std::string> command_words) {
-  return LineEditor(decide_mode(isatty(STDIN_FILENO) == 1, std::getenv("TERM")),
-                    std::move(command_words));
+  return LineEditor(mode_here(), std::move(command_words));
 }
 
 bool LineEditor::add_history(std::string_view line) {
