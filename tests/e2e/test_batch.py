@@ -311,6 +311,11 @@ class DeviceImportTest(BatchTestCase):
         self.assertIn("  ⚠ Заменено 12 значений:\n" +
                       "".join(f"    #{i}: port «{70000 + i}» → 0\n" for i in range(10)) +
                       "    ... и ещё 2\n  Пакет 1: ", out)
+        # The value shown comes from the file: its controls never reach the terminal.
+        path = self.write("esc.json", json.dumps([{"port": "8\x1b]0;X\x07\u202e"}]))
+        proc, out, _ = self.run_batch(server, "--import-devices", path)
+        self.assertIn("    #0: port «8\ufffd]0;X\ufffd\ufffd» → 0\n", out)
+        self.assertNotIn("\x1b", out)
 
     def test_a_401_or_an_undecodable_accepted_reply_ends_the_mode_at_once(self):
         cases = [

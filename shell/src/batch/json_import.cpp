@@ -160,9 +160,10 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
     term::out_line(term::warning_line() << "Заменено " << std::to_string(replaced) << " значений:");
     print_capped_list(replaced, [&](std::size_t i) {
       const Replaced& entry = replaced_shown[i];
-      term::out_line("    #" + std::to_string(entry.position) + ": " +
-                     std::string(entry.field->key) + " «" + entry.given + "» → " +
-                     std::to_string(entry.field->fallback));
+      // The value comes from the file: through a line, so it cannot drive the terminal.
+      term::out_line(term::Line() << "    #" << std::to_string(entry.position) << ": "
+                                  << entry.field->key << " «" << entry.given << "» → "
+                                  << std::to_string(entry.field->fallback));
     });
   }
   std::size_t total = count - skipped;
