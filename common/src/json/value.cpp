@@ -627,7 +627,11 @@ PackedObject::PackedObject(PackedObject&& other) noexcept
       object_(other.object_.exchange(nullptr, std::memory_order_relaxed)) {}
 
 PackedObject& PackedObject::operator=(const PackedObject& other) {
-  if (this != &other) *this = PackedObject(other);
+  // An empty map given to an empty field (a record's missing metadata) copies nothing.
+  const bool both_empty = block_ == nullptr && other.block_ == nullptr &&
+                          object_.load(std::memory_order_relaxed) == nullptr &&
+                          other.object_.load(std::memory_order_acquire) == nullptr;
+  if (this != &other && !both_empty) *this = PackedObject(other);
   return *this;
 }
 
