@@ -197,6 +197,50 @@ bool read_value(Reader& r, Value& out) {
   return r.fail_next(c == Reader::kEnd ? "EOF while parsing a value" : "expected value");
 }
 
+bool check_value(Reader& r) {
+  int c = r.peek();
+  switch (c) {
+    case 'n':
+      return r.parse_null();
+    case 't':
+      return r.parse_literal("true");
+    case 'f':
+      return r.parse_literal("false");
+    case '"': {
+      std::string_view text;
+      return r.parse_string_view(text);
+    }
+    case '[':
+      return r.in_array([&] {
+        bool first = true;
+        for (;;) {
+          int st = r.next_element(first);
+          if (st < 0) return false;
+          if (st == 0) return true;
+          if (!check_value(r)) return false;
+        }
+      });
+    case '{':
+      return r.in_object([&] {
+        bool first = true;
+        std::string_view key;
+        for (;;) {
+          int st = r.next_key(first, key);
+          if (st < 0) return false;
+          if (st == 0) return true;
+          if (!r.parse_colon() || !check_value(r)) return false;
+        }
+      });
+    default:
+      break;
+  }
+  if (c == '-' || (c >= '0' && c <= '9')) {
+    Number n;
+    return r.parse_number(n);
+  }
+  return r.fail_next(c == Reader::kEnd ? "EOF while parsing a value" : "expected value");
+}
+
 bool read_object(Reader& r, Object& out) {
   int c = r.peek();
   if (c == '{') return read_members(r, out);

@@ -233,53 +233,6 @@ std::optional<json::ReadError> walk_elements(std::string_view text, Element&& el
   return std::nullopt;
 }
 
-// Reads the value at the reader's point as json::read_value does, making the same
-// reader calls in the same order (so every error and its point are the same), but
-// keeps nothing: the first walk of a large file then allocates nothing per record.
-bool check_value(json::Reader& r) {
-  int c = r.peek();
-  switch (c) {
-    case 'n':
-      return r.parse_null();
-    case 't':
-      return r.parse_literal("true");
-    case 'f':
-      return r.parse_literal("false");
-    case '"': {
-      std::string_view text;
-      return r.parse_string_view(text);
-    }
-    case '[':
-      return r.in_array([&] {
-        bool first = true;
-        for (;;) {
-          int st = r.next_element(first);
-          if (st < 0) return false;
-          if (st == 0) return true;
-          if (!check_value(r)) return false;
-        }
-      });
-    case '{':
-      return r.in_object([&] {
-        bool first = true;
-        std::string_view key;
-        for (;;) {
-          int st = r.next_key(first, key);
-          if (st < 0) return false;
-          if (st == 0) return true;
-          if (!r.parse_colon() || !check_value(r)) return false;
-        }
-      });
-    default:
-      break;
-  }
-  if (c == '-' || (c >= '0' && c <= '9')) {
-    json::Number n;
-    return r.parse_number(n);
-  }
-  return r.fail_next(c == json::Reader::kEnd ? "EOF while parsing a value" : "expected value");
-}
-
 // kNumberFields.size() for a key that is none of the number fields.
 std::size_t number_field_index(std::string_view key) {
   for (std::size_t i = 0; i < kNumberFields.size(); ++i)
@@ -303,7 +256,7 @@ bool check_device_record(json::Reader& r, std::string_view text,
       const std::size_t field = number_field_index(key);
       if (!r.parse_colon()) return false;
       if (field == kNumberFields.size()) {
-        if (!check_value(r)) return false;
+        if (!json::check_value(r)) return false;
         continue;
       }
       const int c = r.peek();
@@ -315,7 +268,7 @@ bool check_device_record(json::Reader& r, std::string_view text,
         continue;
       }
       const std::size_t start = r.offset();
-      if (!check_value(r)) return false;
+      if (!json::check_value(r)) return false;
       // null stands for a missing key; every other value is no text, so no number.
       replaced[field] = c != 'n';
       if (replaced[field]) found[field].given.assign(text.substr(start, r.offset() - start));
@@ -333,7 +286,7 @@ class RecordAppender {
     if (kind_ == RecordKind::kDevice) {
       // No tree of a device record is built: it is converted as it is read.
       converted = !device_skip_reason_by_shape(reader.peek() == '{');
-      if (!converted) return check_value(reader);
+      if (!converted) return json::check_value(reader);
       if (!devices_.read(reader, device_)) return false;
       records::encode_device(device_, body);
       return true;
@@ -373,7 +326,8 @@ std::optional<json::ReadError> check_array(
     const bool is_object = reader.peek() == '{';
     for (std::size_t i = 0; i < found.size(); ++i) found[i].field = &kNumberFields[i];
     replaced.fill(false);
-    if (!(is_object ? check_device_record(reader, text, found, replaced) : check_value(reader)))
+    if (!(is_object ? check_device_record(reader, text, found, replaced)
+                    : json::check_value(reader)))
       return Step::kFailed;
     std::size_t count = 0;
     for (std::size_t i = 0; i < found.size(); ++i)

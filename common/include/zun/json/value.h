@@ -185,6 +185,10 @@ class PackedObject {
 
 // Reads any value at the reader's point (nesting limit applies).
 bool read_value(Reader& r, Value& out);
+// Reads the value as read_value does, with the same reader calls in the same order (so
+// every error and its point are the same), but keeps nothing: a first walk that only
+// checks a large file allocates nothing per value. The two must change together.
+bool check_value(Reader& r);
 // Reads an object's members into `out` (the map form of records: a repeated key
 // keeps its last value); anything else fails with "invalid type: <found>, expected a map".
 bool read_object(Reader& r, Object& out);
