@@ -211,26 +211,9 @@ bool check_value(Reader& r) {
       return r.parse_string_view(text);
     }
     case '[':
-      return r.in_array([&] {
-        bool first = true;
-        for (;;) {
-          int st = r.next_element(first);
-          if (st < 0) return false;
-          if (st == 0) return true;
-          if (!check_value(r)) return false;
-        }
-      });
+      return r.each_element([&] { return check_value(r); });
     case '{':
-      return r.in_object([&] {
-        bool first = true;
-        std::string_view key;
-        for (;;) {
-          int st = r.next_key(first, key);
-          if (st < 0) return false;
-          if (st == 0) return true;
-          if (!r.parse_colon() || !check_value(r)) return false;
-        }
-      });
+      return r.each_member([&](std::string_view) { return check_value(r); });
     default:
       break;
   }

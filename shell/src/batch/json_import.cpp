@@ -246,33 +246,23 @@ std::size_t number_field_index(std::string_view key) {
 bool check_device_record(json::Reader& r, std::string_view text,
                          std::array<ReplacedNumber, kNumberFields.size()>& found,
                          std::array<bool, kNumberFields.size()>& replaced) {
-  return r.in_object([&] {
-    bool first = true;
-    std::string_view key;
-    for (;;) {
-      int st = r.next_key(first, key);
-      if (st < 0) return false;
-      if (st == 0) return true;
-      const std::size_t field = number_field_index(key);
-      if (!r.parse_colon()) return false;
-      if (field == kNumberFields.size()) {
-        if (!json::check_value(r)) return false;
-        continue;
-      }
-      const int c = r.peek();
-      if (c == '"') {
-        std::string_view value;
-        if (!r.parse_string_view(value)) return false;
-        replaced[field] = !kNumberFields[field].read(value);
-        if (replaced[field]) found[field].given.assign(value);
-        continue;
-      }
-      const std::size_t start = r.offset();
-      if (!json::check_value(r)) return false;
-      // null stands for a missing key; every other value is no text, so no number.
-      replaced[field] = c != 'n';
-      if (replaced[field]) found[field].given.assign(text.substr(start, r.offset() - start));
+  return r.each_member([&](std::string_view key) {
+    const std::size_t field = number_field_index(key);
+    if (field == kNumberFields.size()) return json::check_value(r);
+    const int c = r.peek();
+    if (c == '"') {
+      std::string_view value;
+      if (!r.parse_string_view(value)) return false;
+      replaced[field] = !kNumberFields[field].read(value);
+      if (replaced[field]) found[field].given.assign(value);
+      return true;
     }
+    const std::size_t start = r.offset();
+    if (!json::check_value(r)) return false;
+    // null stands for a missing key; every other value is no text, so no number.
+    replaced[field] = c != 'n';
+    if (replaced[field]) found[field].given.assign(text.substr(start, r.offset() - start));
+    return true;
   });
 }
 

@@ -201,6 +201,33 @@ class Reader {
     return false;
   }
 
+  // A whole array at `[` (already peeked): `element()` reads each element.
+  template <class Element>
+  bool each_element(Element&& element) {
+    return in_array([&] {
+      bool first = true;
+      for (;;) {
+        const int st = next_element(first);
+        if (st <= 0) return st == 0;
+        if (!element()) return false;
+      }
+    });
+  }
+  // A whole object at `{` (already peeked): for each member, its key read and its colon
+  // consumed, `member(key)` reads the value.
+  template <class Member>
+  bool each_member(Member&& member) {
+    return in_object([&] {
+      bool first = true;
+      std::string_view key;
+      for (;;) {
+        const int st = next_key(first, key);
+        if (st <= 0) return st == 0;
+        if (!parse_colon() || !member(key)) return false;
+      }
+    });
+  }
+
   // Enumeration object `{"name": content}`: at `{` (already peeked), enter the
   // level, run `body` (which reads the name, the colon and the content), then
   // demand `}` ("expected value" / "EOF while parsing an object" otherwise).
