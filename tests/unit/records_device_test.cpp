@@ -266,6 +266,11 @@ TEST(DeviceList, DevicesTakenOutOutliveTheList) {
   Device copied = list->front();
   Device moved = std::move(list->back());
   list.reset();
+  // A single text moved out of a device of the list lasts as well.
+  auto another = std::make_unique<std::vector<Device>>(*decode_device_list("[" + one + "]"));
+  SharedText host = std::move(std::get<ClientConnection>(another->front().connection).host);
+  another.reset();
+  EXPECT_EQ(host, "коммутатор-узла-связи.local");
   for (const Device* d : {&copied, &moved}) {
     EXPECT_EQ(*d, expected);
     EXPECT_EQ(d->device_type.custom_text, "Пульсар-М с длинным названием");

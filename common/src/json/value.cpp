@@ -617,45 +617,35 @@ void PackedObject::unpack_members(const char*& p, Object& out) {
   }
 }
 
-// A block is an object's bytes from its count on: count, content length, members.
-struct PackedObject::Block {
-  static Block* copy_of(const char* bytes, std::size_t n) {
-    auto* block = static_cast<Block*>(::operator new(n));
-    std::memcpy(block, bytes, n);
-    return block;
-  }
-  static void release(Block* block) { ::operator delete(block); }
+namespace {
 
-  uint32_t count() const { return load(0); }
-  std::size_t bytes() const { return 2 * sizeof(uint32_t) + load(sizeof(uint32_t)); }
-  const char* data() const { return reinterpret_cast<const char*>(this); }
+// The packed bytes of an object from its count on: count, content length, members.
+uint32_t packed_count(const SharedText& bytes) {
+  if (bytes.empty()) return 0;
+  uint32_t count;
+  std::memcpy(&count, bytes.data(), sizeof count);
+  return count;
+}
 
- private:
-  uint32_t load(std::size_t at) const {
-    uint32_t v;
-    std::memcpy(&v, data() + at, sizeof v);
-    return v;
-  }
-};
+}  // namespace
 
 PackedObject::PackedObject(Object object) {
   if (!object.empty()) object_.store(new Object(std::move(object)), std::memory_order_relaxed);
 }
 
-PackedObject::PackedObject(const PackedObject& other) {
-  if (other.block_ != nullptr)
-    block_ = Block::copy_of(other.block_->data(), other.block_->bytes());
-  else if (const Object* o = other.object_.load(std::memory_order_acquire))
-    object_.store(new Object(*o), std::memory_order_relaxed);
+PackedObject::PackedObject(const PackedObject& other) : bytes_(other.bytes_) {
+  if (bytes_.empty())
+    if (const Object* o = other.object_.load(std::memory_order_acquire))
+      object_.store(new Object(*o), std::memory_order_relaxed);
 }
 
 PackedObject::PackedObject(PackedObject&& other) noexcept
-    : block_(std::exchange(other.block_, nullptr)),
+    : bytes_(std::move(other.bytes_)),
       object_(other.object_.exchange(nullptr, std::memory_order_relaxed)) {}
 
 PackedObject& PackedObject::operator=(const PackedObject& other) {
   // An empty map given to an empty field (a record's missing metadata) copies nothing.
-  const bool both_empty = block_ == nullptr && other.block_ == nullptr &&
+  const bool both_empty = bytes_.empty() && other.bytes_.empty() &&
                           object_.load(std::memory_order_relaxed) == nullptr &&
                           other.object_.load(std::memory_order_acquire) == nullptr;
   if (this != &other && !both_empty) *this = PackedObject(other);
@@ -666,31 +656,29 @@ PackedObject& PackedObject::operator=(PackedObject&& other) noexcept {
   if (this != &other) {
     delete object_.exchange(other.object_.exchange(nullptr, std::memory_order_relaxed),
                             std::memory_order_relaxed);
-    if (Block* old = std::exchange(block_, std::exchange(other.block_, nullptr)))
-      Block::release(old);
+    bytes_ = std::move(other.bytes_);
   }
   return *this;
 }
 
 PackedObject::~PackedObject() {
   delete object_.load(std::memory_order_relaxed);
-  if (block_ != nullptr) Block::release(block_);
 }
 
 std::size_t PackedObject::size() const {
-  if (block_ != nullptr) return block_->count();
+  if (!bytes_.empty()) return packed_count(bytes_);
   const Object* o = object_.load(std::memory_order_acquire);
   return o != nullptr ? o->size() : 0;
 }
 
 const Object& PackedObject::object() const {
   if (const Object* o = object_.load(std::memory_order_acquire)) return *o;
-  if (block_ == nullptr) {
+  if (bytes_.empty()) {
     static const Object kEmpty;
     return kEmpty;
   }
   auto built = std::make_unique<Object>();
-  const char* p = block_->data();
+  const char* p = bytes_.data();
   unpack_members(p, *built);
   // Two threads may build at once; the first one stored is kept.
   Object* stored = nullptr;
@@ -704,21 +692,19 @@ Object& PackedObject::object() {
   Object* o = object_.load(std::memory_order_relaxed);
   if (o == nullptr) {
     o = new Object();
-    if (block_ != nullptr) {
-      const char* p = block_->data();
+    if (!bytes_.empty()) {
+      const char* p = bytes_.data();
       unpack_members(p, *o);
     }
     object_.store(o, std::memory_order_relaxed);
   }
-  if (block_ != nullptr) Block::release(std::exchange(block_, nullptr));
+  bytes_ = SharedText();
   return *o;
 }
 
 bool PackedObject::operator==(const PackedObject& other) const {
   // Equal bytes are equal members; unequal bytes may still be (0.0 and -0.0).
-  if (block_ != nullptr && other.block_ != nullptr && block_->bytes() == other.block_->bytes() &&
-      std::memcmp(block_->data(), other.block_->data(), block_->bytes()) == 0)
-    return true;
+  if (!bytes_.empty() && bytes_ == other.bytes_) return true;
   return object() == other.object();
 }
 
@@ -735,28 +721,28 @@ bool read_packed_object(Reader& r, PackedObject& out) {
     return true;
   }
   // One buffer per thread for the bytes of the map being read, so that a map costs
-  // only its own block; a large one is not kept.
+  // only its own block (or its place in the reader's arena); a large one is not kept.
   static thread_local std::string buffer;
   buffer.clear();
   if (!pack_members(r, buffer)) return false;
   uint32_t count;
   std::memcpy(&count, buffer.data(), sizeof count);
-  PackedObject::Block* block =
-      count != 0 ? PackedObject::Block::copy_of(buffer.data(), buffer.size()) : nullptr;
-  if (!out.block_ && !out.object_.load(std::memory_order_relaxed))
-    out.block_ = block;  // a fresh record's field: nothing to let go
+  SharedText bytes;
+  if (count != 0) bytes = r.arena() != nullptr ? r.arena()->place(buffer) : SharedText(buffer);
+  if (out.bytes_.empty() && !out.object_.load(std::memory_order_relaxed))
+    out.bytes_ = std::move(bytes);  // a fresh record's field: nothing to let go
   else
-    out = PackedObject(block);
+    out = PackedObject(std::move(bytes));
   if (buffer.capacity() > (std::size_t{1} << 16)) std::string().swap(buffer);
   return true;
 }
 
 void write_packed_object(std::string& out, const PackedObject& o) {
-  if (o.block_ == nullptr) {
+  if (o.bytes_.empty()) {
     write_object(out, o.object());
     return;
   }
-  const char* p = o.block_->data();
+  const char* p = o.bytes_.data();
   write_packed_members(out, p);
 }
 

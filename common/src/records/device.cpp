@@ -29,8 +29,8 @@ bool Codec<DeviceType>::read(Reader& r, DeviceType& out) {
     return r.in_enum_object([&] {
       if (!read_variant(r, kDeviceTypeNames, index) || !r.parse_colon()) return false;
       out.model = static_cast<DeviceModel>(index);
-      out.custom_text.clear();
-      if (out.model == DeviceModel::custom) return r.read_string(out.custom_text, "a string");
+      out.custom_text = SharedText();
+      if (out.model == DeviceModel::custom) return Codec<SharedText>::read(r, out.custom_text);
       return r.read_unit();
     });
   }
@@ -88,7 +88,10 @@ std::expected<Facility, json::ReadError> decode_facility(std::string_view text) 
 }
 
 std::expected<std::vector<Device>, json::ReadError> decode_device_list(std::string_view body) {
-  return json::decode<std::vector<Device>>(body);
+  // The list's texts and metadata maps share a few large blocks rather than taking a
+  // heap block each, which also makes letting go of the list cheap.
+  TextArena arena;
+  return json::decode<std::vector<Device>>(body, &arena);
 }
 
 std::expected<std::vector<Facility>, json::ReadError> decode_facility_list(std::string_view body) {

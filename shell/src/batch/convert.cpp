@@ -127,8 +127,10 @@ records::Device convert_fields(DeviceFields&& fields) {
 
   std::optional<std::string_view> number = fields.texts[kDeviceNumber];
   bool has_number = number && !number->empty() && *number != "0";
-  device.name.reserve(label.size() + 2 + (has_number ? number->size() : 1));
-  device.name.append(label).append(" #").append(has_number ? *number : "?");
+  std::string name;
+  name.reserve(label.size() + 2 + (has_number ? number->size() : 1));
+  name.append(label).append(" #").append(has_number ? *number : "?");
+  device.name = name;
   if (has_number) device.serial_number = std::string(*number);
 
   std::uint16_t port = kPortField.fallback;

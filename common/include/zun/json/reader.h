@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+namespace zun {
+class TextArena;
+}
+
 namespace zun::json {
 
 // Whether the `n` bytes at `a` and at `b` are the same. In line, in a few word loads:
@@ -93,6 +97,10 @@ class Reader {
   std::size_t size() const { return size_; }
   // Levels open now: 1 inside the outermost array or object.
   int depth() const { return kDepthLimit - depth_left_; }
+  // Where the texts that records keep are placed (none: each text gets a block of its
+  // own). A list of thousands of records reads with one.
+  TextArena* arena() const { return arena_; }
+  void use_arena(TextArena* arena) { arena_ = arena; }
 
   // --- errors (all return false, so a reader can `return r.fail(...)`)
   bool fail(std::string message);
@@ -274,6 +282,7 @@ class Reader {
   std::string error_message_;
   std::string scratch_;  // decoded text of escaped strings
   std::string frames_;   // open brackets of skip_value
+  TextArena* arena_ = nullptr;
 };
 
 // The <found> text of a type error: "null", "boolean `true`", "integer `5`",

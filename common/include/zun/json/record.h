@@ -59,6 +59,7 @@
 #include "zun/json/reader.h"
 #include "zun/json/value.h"
 #include "zun/json/writer.h"
+#include "zun/shared_text.h"
 #include "zun/uuid.h"
 
 namespace zun::json {
@@ -69,10 +70,12 @@ struct Codec;
 
 // --- whole texts
 
-// Reads exactly one value of T with optional whitespace around it.
+// Reads exactly one value of T with optional whitespace around it; the texts it keeps
+// go into `arena` when one is given.
 template <class T>
-std::expected<T, ReadError> decode(std::string_view body) {
+std::expected<T, ReadError> decode(std::string_view body, TextArena* arena = nullptr) {
   Reader r(body);
+  r.use_arena(arena);
   T value{};
   if (!Codec<T>::read(r, value) || !r.expect_end()) return std::unexpected(r.error());
   return value;
@@ -96,6 +99,17 @@ template <>
 struct Codec<std::string> {
   static bool read(Reader& r, std::string& out) { return r.read_string(out, "a string"); }
   static void write(std::string& out, const std::string& v) { write_string(out, v); }
+};
+
+template <>
+struct Codec<SharedText> {
+  static bool read(Reader& r, SharedText& out) {
+    std::string_view text;
+    if (!r.read_str(text, "a string")) return false;
+    out = r.arena() != nullptr ? r.arena()->place(text) : SharedText(text);
+    return true;
+  }
+  static void write(std::string& out, const SharedText& v) { write_string(out, v); }
 };
 
 template <>

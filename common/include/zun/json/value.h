@@ -6,8 +6,8 @@
 //
 // `PackedObject` is the same map held as one block of bytes, for the free-form map of
 // a record that arrives by the thousand in one reply and is mostly carried along
-// rather than looked into (a device's metadata): one allocation per map instead of
-// one per member text, list and table.
+// rather than looked into (a device's metadata): one block per map instead of one per
+// member text, list and table, and in a reply read with a text arena not even that.
 #pragma once
 
 #include <atomic>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "zun/json/reader.h"
+#include "zun/shared_text.h"
 
 namespace zun::json {
 
@@ -170,16 +171,16 @@ class PackedObject {
   bool operator==(const PackedObject& other) const;
 
  private:
-  struct Block;
-  explicit PackedObject(Block* block) : block_(block) {}
+  explicit PackedObject(SharedText bytes) : bytes_(std::move(bytes)) {}
   friend bool read_packed_object(Reader& r, PackedObject& out);
   friend void write_packed_object(std::string& out, const PackedObject& o);
   static Value unpack_value(const char*& p);
   static void unpack_members(const char*& p, Object& out);
 
-  // Either the block (with the Object built from it once looked into), or only the
-  // Object (built in code, or changed), or neither (empty).
-  Block* block_ = nullptr;
+  // The members' bytes (from a reply's shared blocks or a block of its own; a copy
+  // shares them) with the Object built from them once looked into, or only the Object
+  // (built in code, or changed), or neither (empty).
+  SharedText bytes_;
   mutable std::atomic<Object*> object_{nullptr};
 };
 

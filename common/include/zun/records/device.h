@@ -17,6 +17,7 @@
 #include "zun/datetime.h"
 #include "zun/json/record.h"
 #include "zun/json/value.h"
+#include "zun/shared_text.h"
 #include "zun/uuid.h"
 
 namespace zun::records {
@@ -49,9 +50,9 @@ inline constexpr std::array<std::string_view, 17> kDeviceTypeKeys = {
 
 struct DeviceType {
   DeviceModel model = DeviceModel::karat307;
-  std::string custom_text;  // only for DeviceModel::custom
+  SharedText custom_text;  // only for DeviceModel::custom
 
-  static DeviceType custom(std::string text) { return {DeviceModel::custom, std::move(text)}; }
+  static DeviceType custom(SharedText text) { return {DeviceModel::custom, std::move(text)}; }
   // The key text ("custom" for a custom type).
   std::string_view key() const { return kDeviceTypeKeys[static_cast<std::size_t>(model)]; }
   bool operator==(const DeviceType&) const = default;
@@ -65,7 +66,7 @@ constexpr auto json_enum(std::type_identity<ResourceType>) {
 
 // The server connects to the device at host:port.
 struct ClientConnection {
-  std::string host;
+  SharedText host;
   uint16_t port = 0;
   bool operator==(const ClientConnection&) const = default;
 };
@@ -113,13 +114,16 @@ namespace zun::records {
 
 // The one-byte members come last, where they share the padding of the struct: a reply
 // holds thousands of devices.
+//
+// Its texts are shared texts: a list read from a reply keeps them in a few large blocks
+// (decode_device_list), and a device copied or moved out of the list keeps what it needs.
 struct Device {
   Uuid id;
-  std::string name;
+  SharedText name;
   DeviceType device_type;
   ConnectionMode connection;
-  std::optional<std::string> serial_number;
-  std::optional<std::string> location;
+  std::optional<SharedText> serial_number;
+  std::optional<SharedText> location;
   Instant created_at;
   Instant updated_at;
   json::PackedObject metadata;  // left out of the written form when empty
