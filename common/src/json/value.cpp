@@ -1,7 +1,10 @@
 #include "zun/json/value.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "zun/json/writer.h"
@@ -258,17 +261,79 @@ enum Tag : char {
 // larger text is read into an Object instead.
 constexpr std::size_t kPackableText = UINT32_MAX / 9;
 
-template <class T>
-void put(std::string& b, T v) {
-  char bytes[sizeof(T)];
-  std::memcpy(bytes, &v, sizeof(T));
-  b.append(bytes, sizeof(T));
-}
+// The bytes of the map being packed. A plain growing buffer: a map is many small writes
+// (a tag, a length, a short text), which are then stores rather than calls.
+class PackBuffer {
+ public:
+  PackBuffer() = default;
+  PackBuffer(const PackBuffer&) = delete;
+  PackBuffer& operator=(const PackBuffer&) = delete;
+  ~PackBuffer() { std::free(data_); }
 
-template <class T>
-void put_at(std::string& b, std::size_t at, T v) {
-  std::memcpy(b.data() + at, &v, sizeof(T));
-}
+  std::size_t size() const { return static_cast<std::size_t>(at_ - data_); }
+  std::size_t capacity() const { return static_cast<std::size_t>(end_ - data_); }
+  const char* data() const { return data_; }
+  std::string_view view() const { return {data_, size()}; }
+  void clear() { at_ = data_; }
+  void let_go() {
+    std::free(std::exchange(data_, nullptr));
+    at_ = end_ = nullptr;
+  }
+  // Drops the bytes from `n` on.
+  void cut(std::size_t n) { at_ = data_ + n; }
+
+  void add(char c) {
+    *room(1) = c;
+    ++at_;
+  }
+  template <class T>
+  void put(T v) {
+    std::memcpy(room(sizeof v), &v, sizeof v);
+    at_ += sizeof v;
+  }
+  template <class T>
+  void put_at(std::size_t at, T v) {
+    std::memcpy(data_ + at, &v, sizeof v);
+  }
+  // A tag (none when 0 bytes long), then the text's length and bytes.
+  void put_text(std::string_view tag, std::string_view text) {
+    char* p = room(tag.size() + sizeof(uint32_t) + text.size());
+    std::memcpy(p, tag.data(), tag.size());
+    p += tag.size();
+    const auto n = static_cast<uint32_t>(text.size());
+    std::memcpy(p, &n, sizeof n);
+    std::memcpy(p + sizeof n, text.data(), text.size());
+    at_ = p + sizeof n + text.size();
+  }
+  // The `n` bytes at `at` replaced by `bytes` (which must not lie in the buffer).
+  void replace(std::size_t at, std::size_t n, std::string_view bytes) {
+    const std::size_t tail = size() - at - n;
+    if (bytes.size() > n) room(bytes.size() - n);
+    std::memmove(data_ + at + bytes.size(), data_ + at + n, tail);
+    std::memcpy(data_ + at, bytes.data(), bytes.size());
+    at_ = data_ + at + bytes.size() + tail;
+  }
+
+ private:
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - at_) < n) [[unlikely]]
+      grow(n);
+    return at_;
+  }
+  [[gnu::noinline]] void grow(std::size_t n) {
+    const std::size_t used = size();
+    const std::size_t want = std::max<std::size_t>({256, capacity() * 2, used + n});
+    char* bigger = static_cast<char*>(std::realloc(data_, want));
+    if (bigger == nullptr) throw std::bad_alloc();
+    data_ = bigger;
+    at_ = bigger + used;
+    end_ = bigger + want;
+  }
+
+  char* data_ = nullptr;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+};
 
 template <class T>
 T take(const char*& p) {
@@ -294,7 +359,7 @@ class PackedKeys {
     std::size_t value_at;
   };
 
-  explicit PackedKeys(const std::string& buffer) : b_(buffer) {}
+  explicit PackedKeys(const PackBuffer& buffer) : b_(buffer) {}
 
   std::size_t size() const { return size_; }
   Entry& operator[](std::size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
@@ -307,7 +372,7 @@ class PackedKeys {
       return it == index_->end() ? npos : it->second;
     }
     for (std::size_t i = 0; i < size_; ++i)
-      if (key_of((*this)[i]) == key) return i;
+      if (same_text(key_of((*this)[i]), key)) return i;
     return npos;
   }
 
@@ -334,22 +399,21 @@ class PackedKeys {
     return std::string_view(b_.data() + e.key_at + sizeof n, n);
   }
 
-  const std::string& b_;
+  const PackBuffer& b_;
   std::array<Entry, kInline> inline_;
   std::vector<Entry> more_;
   std::size_t size_ = 0;
   std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
 };
 
-bool pack_value(Reader& r, std::string& b);
+bool pack_value(Reader& r, PackBuffer& b);
 
 // The members of an object, at its `{` (already peeked): the count and the length of
 // the content, then the members. The same reading calls as read_members, so the same
 // errors at the same points; a repeated key keeps its first place and its last value.
-bool pack_members(Reader& r, std::string& b) {
+bool pack_members(Reader& r, PackBuffer& b) {
   const std::size_t head = b.size();
-  put<uint32_t>(b, 0);
-  put<uint32_t>(b, 0);
+  b.put<uint64_t>(0);  // the count and the length, filled in at the end
   PackedKeys keys(b);
   const bool ok = r.in_object([&] {
     bool first = true;
@@ -360,22 +424,21 @@ bool pack_members(Reader& r, std::string& b) {
       if (st == 0) return true;
       // The key view lasts only up to the next string read, so the key is copied first.
       const std::size_t key_at = b.size();
-      put(b, static_cast<uint32_t>(key.size()));
-      b.append(key);
+      b.put_text({}, key);
       if (!r.parse_colon()) return false;
       const std::size_t value_at = b.size();
       if (!pack_value(r, b)) return false;
       const std::size_t again =
           keys.find(std::string_view(b.data() + key_at + sizeof(uint32_t), key.size()));
-      if (again == PackedKeys::npos) {
+      if (again == PackedKeys::npos) [[likely]] {
         keys.add({key_at, value_at});
         continue;
       }
       // The new value replaces the earlier one in its place; the members after it move.
       PackedKeys::Entry& earlier = keys[again];
       const std::size_t earlier_end = again + 1 < keys.size() ? keys[again + 1].key_at : key_at;
-      const std::string value = b.substr(value_at);
-      b.resize(key_at);
+      const std::string value(b.view().substr(value_at));
+      b.cut(key_at);
       b.replace(earlier.value_at, earlier_end - earlier.value_at, value);
       const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(value.size()) -
                                    static_cast<std::ptrdiff_t>(earlier_end - earlier.value_at);
@@ -387,37 +450,35 @@ bool pack_members(Reader& r, std::string& b) {
     }
   });
   if (!ok) return false;
-  put_at(b, head, static_cast<uint32_t>(keys.size()));
-  put_at(b, head + sizeof(uint32_t), static_cast<uint32_t>(b.size() - head - 2 * sizeof(uint32_t)));
+  b.put_at(head, static_cast<uint32_t>(keys.size()));
+  b.put_at(head + sizeof(uint32_t), static_cast<uint32_t>(b.size() - head - 2 * sizeof(uint32_t)));
   return true;
 }
 
 // One value, by the same reading calls as read_value.
-bool pack_value(Reader& r, std::string& b) {
+bool pack_value(Reader& r, PackBuffer& b) {
   const int c = r.peek();
   switch (c) {
     case 'n':
-      b += kNullTag;
+      b.add(kNullTag);
       return r.parse_null();
     case 't':
-      b += kTrueTag;
+      b.add(kTrueTag);
       return r.parse_literal("true");
     case 'f':
-      b += kFalseTag;
+      b.add(kFalseTag);
       return r.parse_literal("false");
     case '"': {
       std::string_view text;
       if (!r.parse_string_view(text)) return false;
-      b += kStringTag;
-      put(b, static_cast<uint32_t>(text.size()));
-      b.append(text);
+      constexpr char kTag = kStringTag;
+      b.put_text({&kTag, 1}, text);
       return true;
     }
     case '[': {
-      b += kArrayTag;
+      b.add(kArrayTag);
       const std::size_t head = b.size();
-      put<uint32_t>(b, 0);
-      put<uint32_t>(b, 0);
+      b.put<uint64_t>(0);
       uint32_t count = 0;
       const bool ok = r.in_array([&] {
         bool first = true;
@@ -430,13 +491,13 @@ bool pack_value(Reader& r, std::string& b) {
         }
       });
       if (!ok) return false;
-      put_at(b, head, count);
-      put_at(b, head + sizeof(uint32_t),
-             static_cast<uint32_t>(b.size() - head - 2 * sizeof(uint32_t)));
+      b.put_at(head, count);
+      b.put_at(head + sizeof(uint32_t),
+               static_cast<uint32_t>(b.size() - head - 2 * sizeof(uint32_t)));
       return true;
     }
     case '{':
-      b += kObjectTag;
+      b.add(kObjectTag);
       return pack_members(r, b);
     default:
       break;
@@ -446,16 +507,16 @@ bool pack_value(Reader& r, std::string& b) {
     if (!r.parse_number(n)) return false;
     switch (n.kind) {
       case Number::Kind::unsigned_integer:
-        b += kUnsignedTag;
-        put(b, n.u);
+        b.add(kUnsignedTag);
+        b.put(n.u);
         break;
       case Number::Kind::negative_integer:
-        b += kNegativeTag;
-        put(b, n.i);
+        b.add(kNegativeTag);
+        b.put(n.i);
         break;
       case Number::Kind::floating:
-        b += kFloatingTag;
-        put(b, n.f);
+        b.add(kFloatingTag);
+        b.put(n.f);
         break;
     }
     return true;
@@ -722,18 +783,19 @@ bool read_packed_object(Reader& r, PackedObject& out) {
   }
   // One buffer per thread for the bytes of the map being read, so that a map costs
   // only its own block (or its place in the reader's arena); a large one is not kept.
-  static thread_local std::string buffer;
+  static thread_local PackBuffer buffer;
   buffer.clear();
   if (!pack_members(r, buffer)) return false;
   uint32_t count;
   std::memcpy(&count, buffer.data(), sizeof count);
   SharedText bytes;
-  if (count != 0) bytes = r.arena() != nullptr ? r.arena()->place(buffer) : SharedText(buffer);
+  if (count != 0)
+    bytes = r.arena() != nullptr ? r.arena()->place(buffer.view()) : SharedText(buffer.view());
   if (out.bytes_.empty() && !out.object_.load(std::memory_order_relaxed))
     out.bytes_ = std::move(bytes);  // a fresh record's field: nothing to let go
   else
     out = PackedObject(std::move(bytes));
-  if (buffer.capacity() > (std::size_t{1} << 16)) std::string().swap(buffer);
+  if (buffer.capacity() > (std::size_t{1} << 16)) buffer.let_go();
   return true;
 }
 
