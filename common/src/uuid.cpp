@@ -12,12 +12,17 @@
 
 #include "zun/unicode.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zun {
 
 namespace {
 
-// Hex digit values, kNotHex for any other byte. A table and one check per UUID
-// instead of a branch per digit: every device and facility in a reply carries one.
+// Hex digit values, kNotHex for any other byte: what a failure's explanation looks up,
+// and where there is no SSE2, the digits themselves (one check per UUID, no branch per
+// digit).
 constexpr uint8_t kNotHex = 0xff;
 constexpr auto kHexValue = [] {
   std::array<uint8_t, 256> t{};
@@ -28,30 +33,96 @@ constexpr auto kHexValue = [] {
   return t;
 }();
 
+bool hyphens_in_place(const char* p) {
+  return (p[8] == '-') & (p[13] == '-') & (p[18] == '-') & (p[23] == '-');
+}
+
+#if defined(__SSE2__)
+
+// The 16 bytes that the 32 hex digits in `a` and `b` spell, into `out`; false (and
+// `out` untouched) when any byte is no hex digit. Sixteen digits are classified and
+// turned into nibbles at once, where a table costs a load per digit.
+bool hex_blocks(__m128i a, __m128i b, Uuid& out) {
+  auto nibbles = [](__m128i v, __m128i& hex) {
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    // Either case: the letters' case bit set, then 'a'..'f' counted from 'a'.
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+    hex = _mm_or_si128(is_digit, is_letter);
+    // The low nibble of '0'..'9' is their value, that of the letters their value less 9.
+    return _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0f)),
+                        _mm_and_si128(is_letter, _mm_set1_epi8(9)));
+  };
+  __m128i hex_a, hex_b;
+  const __m128i na = nibbles(a, hex_a);
+  const __m128i nb = nibbles(b, hex_b);
+  if (_mm_movemask_epi8(_mm_and_si128(hex_a, hex_b)) != 0xffff) return false;
+  // Each 16-bit lane holds a digit pair, the high nibble first (in its low byte): the
+  // byte they make goes to the lane's low byte, and the lanes of both blocks are packed.
+  auto pairs = [](__m128i n) {
+    return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(n, 4), _mm_srli_epi16(n, 8)),
+                         _mm_set1_epi16(0x00ff));
+  };
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.bytes.data()),
+                   _mm_packus_epi16(pairs(na), pairs(nb)));
+  return true;
+}
+
+__m128i load16(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+bool parse_simple(const char* p, Uuid& out) {
+  return hex_blocks(load16(p), load16(p + 16), out);
+}
+
+bool parse_hyphenated(const char* p, Uuid& out) {
+  if (!hyphens_in_place(p)) return false;
+  // The digits without the hyphens, gathered from overlapping loads: digits 0..15 are
+  // the bytes 0..7, 9..12 and 14..17, digits 16..31 the bytes 19..22 and 24..35.
+  const __m128i first8 = _mm_set_epi32(0, 0, -1, -1);
+  const __m128i third4 = _mm_set_epi32(0, -1, 0, 0);
+  const __m128i first4 = _mm_set_epi32(0, 0, 0, -1);
+  const __m128i a = _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(first8, load16(p)), _mm_and_si128(third4, load16(p + 1))),
+      _mm_andnot_si128(_mm_or_si128(first8, third4), load16(p + 2)));
+  const __m128i b =
+      _mm_or_si128(_mm_and_si128(first4, load16(p + 19)), _mm_andnot_si128(first4, load16(p + 20)));
+  return hex_blocks(a, b, out);
+}
+
+#else
+
 // The 16 bytes from the digit pairs starting at `at[i]`; false when any is no hex digit.
-bool parse_pairs(std::string_view s, const std::array<uint8_t, 16>& at, Uuid& out) {
+bool parse_pairs(const char* p, const std::array<uint8_t, 16>& at, Uuid& out) {
+  Uuid u;
   uint8_t seen = 0;  // the OR of all digit values: above 15 once any was kNotHex
   for (std::size_t i = 0; i < 16; ++i) {
-    const uint8_t hi = kHexValue[static_cast<unsigned char>(s[at[i]])];
-    const uint8_t lo = kHexValue[static_cast<unsigned char>(s[at[i] + 1])];
+    const uint8_t hi = kHexValue[static_cast<unsigned char>(p[at[i]])];
+    const uint8_t lo = kHexValue[static_cast<unsigned char>(p[at[i] + 1])];
     seen |= hi | lo;
-    out.bytes[i] = static_cast<uint8_t>(hi << 4 | lo);
+    u.bytes[i] = static_cast<uint8_t>(hi << 4 | lo);
   }
-  return seen <= 15;
+  if (seen > 15) return false;
+  out = u;
+  return true;
 }
 
-bool parse_simple(std::string_view s, Uuid& out) {
+bool parse_simple(const char* p, Uuid& out) {
   static constexpr std::array<uint8_t, 16> kAt = {0,  2,  4,  6,  8,  10, 12, 14,
                                                   16, 18, 20, 22, 24, 26, 28, 30};
-  return parse_pairs(s, kAt, out);
+  return parse_pairs(p, kAt, out);
 }
 
-bool parse_hyphenated(std::string_view s, Uuid& out) {
-  if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return false;
+bool parse_hyphenated(const char* p, Uuid& out) {
+  if (!hyphens_in_place(p)) return false;
   static constexpr std::array<uint8_t, 16> kAt = {0,  2,  4,  6,  9,  11, 14, 16,
                                                   19, 21, 24, 26, 28, 30, 32, 34};
-  return parse_pairs(s, kAt, out);
+  return parse_pairs(p, kAt, out);
 }
+
+#endif
 
 // Why a text that is none of the four forms failed: the first bad character, then the
 // shape of the hyphen groups.
@@ -192,17 +263,21 @@ std::string Uuid::to_string() const {
   return s;
 }
 
+bool parse_hyphenated_uuid(std::string_view text, Uuid& out) {
+  return text.size() == 36 && parse_hyphenated(text.data(), out);
+}
+
 std::expected<Uuid, std::string> parse_uuid(std::string_view text) {
   Uuid u;
   bool ok = false;
   if (text.size() == 32)
-    ok = parse_simple(text, u);
+    ok = parse_simple(text.data(), u);
   else if (text.size() == 36)
-    ok = parse_hyphenated(text, u);
+    ok = parse_hyphenated(text.data(), u);
   else if (text.size() == 38 && text.front() == '{' && text.back() == '}')
-    ok = parse_hyphenated(text.substr(1, 36), u);
+    ok = parse_hyphenated(text.data() + 1, u);
   else if (text.size() == 45 && text.starts_with("urn:uuid:"))
-    ok = parse_hyphenated(text.substr(9), u);
+    ok = parse_hyphenated(text.data() + 9, u);
   if (ok) return u;
   return std::unexpected(explain(text));
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace zun {
 namespace {
 
 constexpr std::string_view kLower = "67e55044-10b1-426f-9247-bb680e5fe0c8";
+constexpr Uuid kSentinel{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
 
 TEST(Uuid, ReadsTheFourFormsInEitherCase) {
   for (std::string_view text :
@@ -80,6 +82,62 @@ TEST(Uuid, EveryDigitPositionRejectsTheNeighboursOfTheDigitRanges) {
       }
     }
   }
+}
+
+// Every byte value at every position of the four forms, against a reading spelled out
+// byte by byte: a hex digit of either case where a digit stands, the hyphen where one
+// stands, and the bytes they give.
+TEST(Uuid, EveryByteAtEveryPositionOfTheFourForms) {
+  auto hex = [](unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  const std::string hyphenated = "0f1E2d3C-4b5A-6978-8796-a5B4c3D2e1F0";
+  for (const std::string& text : {std::string("0f1E2d3C4b5A69788796a5B4c3D2e1F0"), hyphenated,
+                                  "{" + hyphenated + "}", "urn:uuid:" + hyphenated}) {
+    const std::size_t start = text[0] == '{' ? 1 : text[0] == 'u' ? 9 : 0;
+    const std::size_t end = text.size() == 38 ? 37 : text.size();
+    for (std::size_t at = start; at < end; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string changed = text;
+        changed[at] = static_cast<char>(b);
+        // The reading spelled out: the body's digits in pairs, its hyphens in place.
+        std::optional<Uuid> want = Uuid{};
+        std::size_t digit = 0;
+        for (std::size_t i = start; i < end && want; ++i) {
+          const bool hyphen_here = text[i] == '-';
+          const unsigned char c = static_cast<unsigned char>(changed[i]);
+          if (hyphen_here) {
+            if (c != '-') want.reset();
+            continue;
+          }
+          const int v = hex(c);
+          if (v < 0) {
+            want.reset();
+            continue;
+          }
+          want->bytes[digit / 2] |= static_cast<uint8_t>(digit % 2 == 0 ? v << 4 : v);
+          ++digit;
+        }
+        const auto got = parse_uuid(changed);
+        ASSERT_EQ(got.has_value(), want.has_value()) << changed;
+        if (want) {
+          ASSERT_EQ(*got, *want) << changed;
+        }
+        if (text.size() == 36) {
+          Uuid in_place = kSentinel;
+          ASSERT_EQ(parse_hyphenated_uuid(changed, in_place), want.has_value()) << changed;
+          ASSERT_EQ(in_place, want ? *want : kSentinel) << changed;
+        }
+      }
+    }
+  }
+  Uuid untouched = kSentinel;
+  EXPECT_FALSE(parse_hyphenated_uuid("0f1E2d3C4b5A69788796a5B4c3D2e1F0", untouched));
+  EXPECT_FALSE(parse_hyphenated_uuid("{" + hyphenated + "}", untouched));
+  EXPECT_EQ(untouched, kSentinel);
 }
 
 TEST(Uuid, NewV4IsRandomWithVersionAndVariantBits) {

@@ -31,4 +31,8 @@ struct Uuid {
 // format, found 8"; the JSON reader puts "UUID parsing failed: " before it.
 std::expected<Uuid, std::string> parse_uuid(std::string_view text);
 
+// The hyphenated form alone (36 bytes, either case), for a reader that finds it in
+// place: false, with `out` untouched, for any other text, which parse_uuid explains.
+bool parse_hyphenated_uuid(std::string_view text, Uuid& out);
+
 }  // namespace zun

@@ -82,12 +82,9 @@ bool Codec<Uuid>::read(Reader& r, Uuid& out) {
   constexpr std::size_t kHyphenated = 36;
   if (r.peek() == '"') {
     const std::string_view bytes = r.quoted_bytes(kHyphenated);
-    if (!bytes.empty()) {
-      if (auto u = parse_uuid(bytes)) {
-        out = *u;
-        r.skip_bytes(kHyphenated + 2);
-        return true;
-      }
+    if (!bytes.empty() && parse_hyphenated_uuid(bytes, out)) {
+      r.skip_bytes(kHyphenated + 2);
+      return true;
     }
   }
   std::string_view text;
