@@ -295,15 +295,12 @@ class PackBuffer {
   void put_at(std::size_t at, T v) {
     std::memcpy(data_ + at, &v, sizeof v);
   }
-  // A tag (none when 0 bytes long), then the text's length and bytes.
-  void put_text(std::string_view tag, std::string_view text) {
-    char* p = room(tag.size() + sizeof(uint32_t) + text.size());
-    std::memcpy(p, tag.data(), tag.size());
-    p += tag.size();
-    const auto n = static_cast<uint32_t>(text.size());
-    std::memcpy(p, &n, sizeof n);
-    std::memcpy(p + sizeof n, text.data(), text.size());
-    at_ = p + sizeof n + text.size();
+  // The text's length and bytes (a key), after a tag byte (a string value).
+  void put_text(std::string_view text) { put_text(text, room(sizeof(uint32_t) + text.size())); }
+  void put_text(char tag, std::string_view text) {
+    char* p = room(1 + sizeof(uint32_t) + text.size());
+    *p = tag;
+    put_text(text, p + 1);
   }
   // The `n` bytes at `at` replaced by `bytes` (which must not lie in the buffer).
   void replace(std::size_t at, std::size_t n, std::string_view bytes) {
@@ -315,6 +312,12 @@ class PackBuffer {
   }
 
  private:
+  void put_text(std::string_view text, char* p) {
+    const auto n = static_cast<uint32_t>(text.size());
+    std::memcpy(p, &n, sizeof n);
+    if (n != 0) std::memcpy(p + sizeof n, text.data(), n);
+    at_ = p + sizeof n + n;
+  }
   char* room(std::size_t n) {
     if (static_cast<std::size_t>(end_ - at_) < n) [[unlikely]]
       grow(n);
@@ -371,12 +374,15 @@ class PackedKeys {
       auto it = index_->find(std::string(key));
       return it == index_->end() ? npos : it->second;
     }
+    // Most keys are new: when no key seen so far shares the new one's mark, none is it.
+    if ((seen_marks_ & mark_of(key)) == 0) return npos;
     for (std::size_t i = 0; i < size_; ++i)
       if (same_text(key_of((*this)[i]), key)) return i;
     return npos;
   }
 
   void add(Entry e) {
+    seen_marks_ |= mark_of(key_of(e));
     if (size_ < kInline)
       inline_[size_] = e;
     else
@@ -393,6 +399,13 @@ class PackedKeys {
  private:
   static constexpr std::size_t kInline = 16;
 
+  // One of 64 bits, from the key's length and its first and last bytes.
+  static uint64_t mark_of(std::string_view key) {
+    const unsigned first = key.empty() ? 0 : static_cast<unsigned char>(key.front());
+    const unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+    return uint64_t{1} << ((key.size() * 7 + first * 3 + last) & 63);
+  }
+
   std::string_view key_of(const Entry& e) const {
     uint32_t n;
     std::memcpy(&n, b_.data() + e.key_at, sizeof n);
@@ -403,6 +416,7 @@ class PackedKeys {
   std::array<Entry, kInline> inline_;
   std::vector<Entry> more_;
   std::size_t size_ = 0;
+  uint64_t seen_marks_ = 0;
   std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
 };
 
@@ -424,7 +438,7 @@ bool pack_members(Reader& r, PackBuffer& b) {
       if (st == 0) return true;
       // The key view lasts only up to the next string read, so the key is copied first.
       const std::size_t key_at = b.size();
-      b.put_text({}, key);
+      b.put_text(key);
       if (!r.parse_colon()) return false;
       const std::size_t value_at = b.size();
       if (!pack_value(r, b)) return false;
@@ -471,8 +485,7 @@ bool pack_value(Reader& r, PackBuffer& b) {
     case '"': {
       std::string_view text;
       if (!r.parse_string_view(text)) return false;
-      constexpr char kTag = kStringTag;
-      b.put_text({&kTag, 1}, text);
+      b.put_text(kStringTag, text);
       return true;
     }
     case '[': {
