@@ -183,6 +183,101 @@ TEST(Strings, Utf8FormsAtEveryOffsetOfTheScan) {
   }
 }
 
+// A literal is compared as a whole word where the text has it: a word cut short by the
+// end of the input, or with a wrong letter, must still fail at the byte where it goes
+// wrong, whether it is read, read as a field or skipped.
+TEST(Literals, CutOrWrongAtEveryLetter) {
+  for (const std::string word : {"null", "true", "false"}) {
+    for (std::size_t k = 1; k < word.size(); ++k) {
+      const std::string cut = word.substr(0, k);
+      std::string wrong = word;
+      wrong[k] = 'x';
+      const auto at = static_cast<uint32_t>(k);
+      expect_cases<Value>({
+          {cut, "EOF while parsing a value", at},
+          {"[" + cut, "EOF while parsing a value", at + 1},
+          {wrong, "expected ident", at + 1},
+          {"[1," + wrong + "]", "expected ident", at + 4},
+      });
+      expect_cases<Sample>({
+          {"{\"x\":" + cut, "EOF while parsing a value", at + 5},
+          {"{\"x\":" + wrong + "}", "expected ident", at + 6},
+          {"{\"name\":\"n\",\"ratio\":" + wrong + "}", "expected ident", at + 21},
+      });
+    }
+    EXPECT_TRUE(decode<Value>("[" + word + "," + word + "]").has_value()) << word;
+    EXPECT_TRUE(decode<Value>(word + " ").has_value()) << word;
+  }
+  expect_cases<bool>({{"tru", "EOF while parsing a value", 3}, {"falsy", "expected ident", 5}});
+  expect_cases<std::optional<uint8_t>>({{"nul", "EOF while parsing a value", 3}});
+  EXPECT_EQ(*decode<bool>("true"), true);
+  EXPECT_EQ(*decode<bool>("false"), false);
+  EXPECT_EQ(*decode<std::optional<uint8_t>>("null"), std::nullopt);
+}
+
+// Separators right at the point take a short way; every other spelling of them (space,
+// a doubled comma, a comma before the closing bracket) must read or fail as before.
+TEST(Containers, SeparatorsWithAndWithoutSpace) {
+  for (const char* text : {"[1,2]", "[1 ,2]", "[1, 2]", "[ 1,2 ]", "[1,\n2]", "[[],{}]",
+                           R"({"a":1,"b":2})", R"({ "a":1 , "b":2 })", R"({"a":1,
+"b":2})"}) {
+    EXPECT_TRUE(decode<Value>(text).has_value()) << text;
+    EXPECT_TRUE(decode<Sample>(std::string(R"({"name":"n","x":)") + text + "}").has_value())
+        << text;
+  }
+  expect_cases<Value>({
+      {"[1,,2]", "expected value", 4},
+      {"[,1]", "expected value", 2},
+      {"[1,]", "trailing comma", 4},
+      {"[1, ]", "trailing comma", 5},
+      {"[1,", "EOF while parsing a value", 3},
+      {"[1", "EOF while parsing a list", 2},
+      {"[1 2]", "expected `,` or `]`", 4},
+      {R"({"a":1,,"b":2})", "key must be a string", 8},
+      {R"({,"a":1})", "key must be a string", 2},
+      {R"({"a":1,})", "trailing comma", 8},
+      {R"({"a":1, })", "trailing comma", 9},
+      {R"({"a":1,1:2})", "key must be a string", 8},
+      {R"({"a":1,)", "EOF while parsing a value", 7},
+      {R"({"a":1 "b":2})", "expected `,` or `}`", 8},
+  });
+}
+
+// The fields of a record are first taken in declaration order, each head (comma, key,
+// colon) in one comparison; whatever breaks that order goes on in the general loop.
+TEST(Records, FieldsInAndOutOfDeclarationOrder) {
+  struct Good {
+    std::string text;
+    Sample want;
+  };
+  const std::vector<Good> goods = {
+      {R"({"name":"n","display_name":"d","tags":["t"],"priority":1,"ratio":2})",
+       {"n", "d", {"t"}, 1, 2.0}},
+      {R"({"name":"n","display_name" :"d","tags":[],"priority":1})", {"n", "d", {}, 1, {}}},
+      {R"({"name":"n", "display_name":"d"})", {"n", "d", {}, 5, {}}},
+      {R"({"name":"n","priority":3,"display_name":"d"})", {"n", "d", {}, 3, {}}},
+      {R"({"name":"n","x":1,"display_name":"d"})", {"n", "d", {}, 5, {}}},
+      {R"({"names":"m","name":"n"})", {"n", {}, {}, 5, {}}},
+      {R"({"ratio":1,"name":"n"})", {"n", {}, {}, 5, 1.0}},
+      {R"({ "name":"n" })", {"n", {}, {}, 5, {}}},
+  };
+  for (const Good& g : goods) {
+    auto got = decode<Sample>(g.text);
+    ASSERT_TRUE(got.has_value()) << g.text << ": " << got.error().display();
+    EXPECT_EQ(*got, g.want) << g.text;
+  }
+  expect_cases<Sample>({
+      {R"({"name":"a","display_name":"d","name":"b"})", "duplicate field `name`", 37},
+      {R"({"name":"a","priority":1,"priority":2})", "duplicate field `priority`", 35},
+      {R"({"name":"a","display_name":5})", "invalid type: integer `5`, expected a string", 28},
+      {R"({"name":"a")", "EOF while parsing an object", 11},
+      {R"({"name":"a",})", "trailing comma", 13},
+      {R"({"name":"a","display_name")", "EOF while parsing an object", 26},
+      {R"({"name":"a","display_name":)", "EOF while parsing a value", 27},
+      {R"({"nam":"a"})", "missing field `name`", 11},
+  });
+}
+
 TEST(TypeErrors, FoundTexts) {
   expect_cases<uint8_t>({
       {"null", "invalid type: null, expected u8", 4},

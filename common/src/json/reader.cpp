@@ -223,7 +223,7 @@ bool Reader::expect_end() {
 
 // --- literals
 
-bool Reader::parse_literal(std::string_view word) {
+bool Reader::parse_literal_slow(std::string_view word) {
   ++pos_;
   for (std::size_t i = 1; i < word.size(); ++i) {
     if (pos_ >= size_) return fail("EOF while parsing a value");
@@ -241,14 +241,42 @@ bool Reader::parse_string(std::string& out) {
   return true;
 }
 
-bool Reader::parse_string_view(std::string_view& out) {
-  return scan_string(scratch_, out);
+bool Reader::scan_string(std::string& buf, std::string_view& out) {
+  // Most strings are short ASCII texts (keys, names of kinds, ids, times): their blocks
+  // are tested for stop bytes and high bits only, with as little set-up as possible, and
+  // the first block with a non-ASCII byte hands the rest to the UTF-8 checking scan.
+  const std::size_t start = pos_ + 1;
+  const char* const p = data_ + start;
+  const std::size_t n = size_ - start;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned stops = stop_bytes(v);
+    const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (stops != 0) {
+      // The stop byte and those before it; a stop byte is never a high one.
+      if ((highs & (stops ^ (stops - 1))) != 0) break;
+      const std::size_t len = i + static_cast<unsigned>(__builtin_ctz(stops));
+      if (p[len] == '"') [[likely]] {
+        out = std::string_view(p, len);
+        pos_ = start + len + 1;
+        return true;
+      }
+      pos_ = start + len;
+      return scan_escaped_string(buf, out, start, 0);
+    }
+    if (highs != 0) break;
+  }
+#endif
+  return scan_checked_string(buf, out, start, i);
 }
 
-bool Reader::scan_string(std::string& buf, std::string_view& out) {
-  ++pos_;  // the opening quotation mark
-  std::size_t start = pos_;
+// The rest of a string from its `done`-th byte on, all of them ASCII before it.
+[[gnu::noinline]] bool Reader::scan_checked_string(std::string& buf, std::string_view& out,
+                                                   std::size_t start, std::size_t done) {
   bool unchecked = false;
+  pos_ = start + done;
   pos_ += checked_run(data_ + pos_, size_ - pos_, unchecked);
   if (pos_ < size_ && data_[pos_] == '"') [[likely]] {
     out = std::string_view(data_ + start, pos_ - start);
@@ -783,7 +811,7 @@ bool Reader::invalid_type(std::string_view expecting) {
 
 // --- containers
 
-int Reader::next_element(bool& first) {
+int Reader::next_element_slow(bool& first) {
   int c = peek();
   if (c == kEnd) return fail_next("EOF while parsing a list"), -1;
   if (c == ']') return 0;
@@ -812,7 +840,7 @@ bool Reader::end_array() {
   return fail_next(c == kEnd ? "EOF while parsing a list" : "trailing characters");
 }
 
-int Reader::next_key(bool& first, std::string_view& key) {
+int Reader::next_key_slow(bool& first, std::string_view& key) {
   int c = peek();
   if (c == '}') return 0;
   if (c == kEnd) return fail_next("EOF while parsing an object"), -1;

@@ -84,6 +84,9 @@ class Reader {
 
   // Skips whitespace and returns the next byte without consuming it, or kEnd.
   int peek() {
+    // Every whitespace byte lies at or below the space: one comparison passes the rest.
+    if (pos_<size_&& static_cast<unsigned char>(data_[pos_])> ' ') [[likely]]
+      return static_cast<unsigned char>(data_[pos_]);
     while (pos_ < size_) {
       unsigned char c = static_cast<unsigned char>(data_[pos_]);
       if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
@@ -121,11 +124,17 @@ class Reader {
 
   // --- tokens; each starts at the byte that peek() returned
   bool parse_null() { return parse_literal("null"); }
-  bool parse_literal(std::string_view word);  // `true`, `false` or `null`
+  // `true`, `false` or `null`: the whole word in a comparison or two when the text
+  // has it; anything else byte by byte, which places the error.
+  [[gnu::always_inline]] bool parse_literal(std::string_view word) {
+    if (take_bytes(word)) [[likely]]
+      return true;
+    return parse_literal_slow(word);
+  }
   // A string: into `out`, or as a view into the input (or into a scratch buffer
   // when it holds escapes), valid until the next string is read.
   bool parse_string(std::string& out);
-  bool parse_string_view(std::string_view& out);
+  bool parse_string_view(std::string_view& out) { return scan_string(scratch_, out); }
   bool parse_number(Number& out);
   // Skips one well-formed value of any depth without recursion and without the
   // nesting limit (the values of undeclared keys).
@@ -146,11 +155,32 @@ class Reader {
   // --- containers, at the level of one member
   // After `[`: 1 when an element follows (separator consumed), 0 at `]` (left in
   // place), -1 on error. `first` starts true.
-  int next_element(bool& first);
+  int next_element(bool& first) {
+    // Compact text: the element (or its comma and then the element) right at the point.
+    const std::size_t p = first ? pos_ : pos_ + 1;
+    if (p < size_ && (first || data_[pos_] == ',')) {
+      const auto c = static_cast<unsigned char>(data_[p]);
+      if (c > ' ' && c != ']' && c != ',') [[likely]] {
+        pos_ = p;
+        first = false;
+        return 1;
+      }
+    }
+    return next_element_slow(first);
+  }
   // After the last element: consumes `]`, or fails with "trailing characters" etc.
   bool end_array();
   // After `{`: 1 with the key read, 0 at `}` (left in place), -1 on error.
-  int next_key(bool& first, std::string_view& key);
+  int next_key(bool& first, std::string_view& key) {
+    // Compact text: the key's quotation mark (after the comma) right at the point.
+    const std::size_t p = first ? pos_ : pos_ + 1;
+    if (p < size_ && data_[p] == '"' && (first || data_[pos_] == ',')) [[likely]] {
+      pos_ = p;
+      first = false;
+      return parse_string_view(key) ? 1 : -1;
+    }
+    return next_key_slow(first, key);
+  }
   // After `{`, where the next key is expected to be `quoted` (a key in its quotation
   // marks, with nothing in it to escape): when the text has exactly that right after
   // the `{` or the comma, as compact texts do, it is consumed (`first` becomes false)
@@ -166,6 +196,13 @@ class Reader {
       return false;
     pos_ = p + quoted.size();
     first = false;
+    return true;
+  }
+  // Consumes `text` when the input has exactly that at the point (no whitespace skipped).
+  [[gnu::always_inline]] bool take_bytes(std::string_view text) {
+    if (size_ - pos_ < text.size() || !same_bytes(data_ + pos_, text.data(), text.size()))
+      return false;
+    pos_ += text.size();
     return true;
   }
   // At a `"`: the `n` bytes after it when a `"` follows them, else none. They are the
@@ -261,7 +298,12 @@ class Reader {
   enum class ErrorState : uint8_t { none, placed, unplaced };
 
   bool parse_colon_after_space();
+  bool parse_literal_slow(std::string_view word);
+  int next_element_slow(bool& first);
+  int next_key_slow(bool& first, std::string_view& key);
   bool scan_string(std::string& buf, std::string_view& out);
+  bool scan_checked_string(std::string& buf, std::string_view& out, std::size_t start,
+                           std::size_t done);
   bool scan_escaped_string(std::string& buf, std::string_view& out, std::size_t start,
                            unsigned char high);
   bool scan_string_slow(std::string& buf, std::size_t start, unsigned char high);

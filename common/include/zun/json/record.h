@@ -43,6 +43,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <expected>
 #include <limits>
@@ -472,15 +473,13 @@ struct RecordCodec {
   using Fields = decltype(Decl::fields);
   static constexpr std::size_t N = std::tuple_size_v<Fields>;
 
-  static const Decl& declaration() {
-    static const Decl s = json_record(std::type_identity<R>{});
-    return s;
-  }
+  static const Decl& declaration() { return tables().decl; }
 
   static bool read(Reader& r, R& out) {
-    const Decl& s = declaration();
+    const Tables& t = tables();
+    const Decl& s = t.decl;
     int c = r.peek();
-    if (c == '{') return r.in_object([&] { return read_object_form(r, out, s); });
+    if (c == '{') return r.in_object([&] { return read_object_form(r, out, t); });
     if (c == '[') return r.in_array([&] { return read_array_form(r, out, s); });
     if (c == Reader::kEnd) return r.fail_next("EOF while parsing a value");
     return r.invalid_type(s.name);
@@ -495,6 +494,22 @@ struct RecordCodec {
   }
 
  private:
+  // The declaration, and each member's head as a compact text has it: `,"key":`, the
+  // comma left out before the first member; empty where the key needs escaping.
+  struct Tables {
+    Decl decl;
+    std::array<std::string, N> heads;
+  };
+  static const Tables& tables() {
+    static const Tables t = [] {
+      Tables made{json_record(std::type_identity<R>{}), {}};
+      for (std::size_t i = 0; i < N; ++i)
+        if (!made.decl.quoted_keys[i].empty()) made.heads[i] = "," + made.decl.quoted_keys[i] + ":";
+      return made;
+    }();
+    return t;
+  }
+
   template <class F>
   static void write_field(std::string& out, const R& v, const F& f, bool& first) {
     const auto& m = v.*(f.member);
@@ -549,19 +564,46 @@ struct RecordCodec {
     return r.fail_unplaced(std::move(msg));
   }
 
-  static bool read_object_form(Reader& r, R& out, const Decl& s) {
+  // The members in declaration order, each head right where the last value ended, as
+  // servers send them: one comparison finds the key, its comma and its colon, and the
+  // field's reader is called directly. The first member that is not the next field (an
+  // absent field, another order, whitespace, an undeclared key, the end) leaves the rest
+  // to the general loop, in the state that the general loop would have reached.
+  template <std::size_t I>
+  static int read_in_order(Reader& r, R& out, const Tables& t) {
+    const std::string& head = t.heads[I];
+    if (head.empty()) return 0;
+    const std::string_view text =
+        I == 0 ? std::string_view(head).substr(1) : std::string_view(head);
+    if (!r.take_bytes(text)) return 0;
+    return read_field<I>(r, out, t.decl) ? 1 : -1;
+  }
+
+  static bool read_object_form(Reader& r, R& out, const Tables& t) {
+    const Decl& s = t.decl;
     uint64_t seen = 0;
     bool first = true;
     std::size_t hint = 0;
+    int st = 1;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((st = read_in_order<I>(r, out, t), st == 1 ? (seen |= uint64_t{1} << I, true) : false) &&
+       ...);
+    }
+    (std::make_index_sequence<N>{});
+    if (st < 0) return false;
+    if (seen != 0) {
+      first = false;
+      hint = static_cast<std::size_t>(std::countr_one(seen));
+    }
     for (;;) {
       int i;
       if (hint < N && !s.quoted_keys[hint].empty() && r.take_key(first, s.quoted_keys[hint])) {
         i = static_cast<int>(hint);
       } else {
         std::string_view key;
-        int st = r.next_key(first, key);
-        if (st < 0) return false;
-        if (st == 0) break;
+        int next = r.next_key(first, key);
+        if (next < 0) return false;
+        if (next == 0) break;
         i = find(s, key, hint);
         if (i < 0) {
           if (!r.parse_colon() || !r.skip_value()) return false;
@@ -580,6 +622,8 @@ struct RecordCodec {
       seen |= bit;
       hint = static_cast<std::size_t>(i) + 1;
     }
+    constexpr uint64_t kAll = N == 64 ? ~uint64_t{0} : (uint64_t{1} << N) - 1;
+    if (seen == kAll) return true;
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       return (((seen >> I) & 1 ? true : fill_missing(r, out, std::get<I>(s.fields))) && ...);
     }
