@@ -315,7 +315,7 @@ class PackBuffer {
   void put_text(std::string_view text, char* p) {
     const auto n = static_cast<uint32_t>(text.size());
     std::memcpy(p, &n, sizeof n);
-    if (n != 0) std::memcpy(p + sizeof n, text.data(), n);
+    copy_bytes(p + sizeof n, text.data(), n);
     at_ = p + sizeof n + n;
   }
   char* room(std::size_t n) {
