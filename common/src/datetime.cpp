@@ -1,6 +1,8 @@
 #include "zun/datetime.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -175,53 +177,168 @@ void append_padded(std::string& out, unsigned v, int width) {
   out.append(buf, r.ptr);
 }
 
-// The form servers send: YYYY-MM-DDTHH:MM:SS, a fraction of up to nine digits or none,
-// and Z or +HH:MM / -HH:MM. Every reply carries two per record, so this form is read
-// without the lenient scanner; any other text, and any field out of range, is left to
-// the general reader, which gives the same instant or the failure. A four-digit year
-// moved by less than a day stays far inside the representable years, so the check of
-// the UTC year the general reader ends with is not needed here.
-bool parse_common_form(std::string_view s, Instant& out) {
-  if (s.size() < 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':')
-    return false;
-  bool digits_ok = true;
-  auto two = [&](std::size_t at) {
-    const unsigned hi = static_cast<unsigned char>(s[at]) - unsigned{'0'};
-    const unsigned lo = static_cast<unsigned char>(s[at + 1]) - unsigned{'0'};
-    digits_ok = digits_ok && hi <= 9 && lo <= 9;
-    return hi * 10 + lo;
-  };
-  const unsigned year = two(0) * 100 + two(2);
-  const unsigned month = two(5), day = two(8), hour = two(11), minute = two(14), second = two(17);
-  if (!digits_ok || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) ||
-      hour > 23 || minute > 59 || second > 60)
-    return false;
-  std::size_t i = 19;
-  uint32_t nanos = 0;
-  if (s[i] == '.') {
-    const std::size_t first = ++i;
-    for (; i < s.size() && i - first < 9 && s[i] >= '0' && s[i] <= '9'; ++i)
-      nanos = nanos * 10 + static_cast<uint32_t>(s[i] - '0');
-    if (i == first || (i < s.size() && s[i] >= '0' && s[i] <= '9')) return false;
-    for (std::size_t n = i - first; n < 9; ++n) nanos *= 10;
-  }
-  int64_t offset = 0;
-  if (i + 1 == s.size() && s[i] == 'Z') {
-    // UTC
-  } else if (i + 6 == s.size() && (s[i] == '+' || s[i] == '-') && s[i + 3] == ':') {
-    const unsigned oh = two(i + 1), om = two(i + 4);
-    if (!digits_ok || oh > 23 || om > 59) return false;
-    offset = static_cast<int64_t>(oh) * 3600 + om * 60;
-    if (s[i] == '-') offset = -offset;
-  } else {
-    return false;
-  }
-  out = from_civil(CivilTime{year, month, day, hour, minute, second, nanos});
-  out.seconds -= offset;
-  return true;
+// Eight bytes of text as a number, the first byte lowest, whatever the machine's order.
+uint64_t word_at(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+  return w;
 }
 
+// What eight bytes of the common form must look like: 'd' a digit, '?' anything, any
+// other byte itself.
+struct WordShape {
+  uint64_t mask = 0;        // the bits compared
+  uint64_t want = 0;        // their values: the digits' high nibble, the other bytes whole
+  uint64_t six = 0;         // 6 in each digit byte: a digit's low nibble plus 6 stays below 16
+  uint64_t digit_high = 0;  // 0xf0 in each digit byte
+};
+
+constexpr WordShape shape(const char (&pattern)[9]) {
+  WordShape s;
+  for (int k = 0; k < 8; ++k) {
+    const int at = 8 * k;
+    if (pattern[k] == 'd') {
+      s.mask |= uint64_t{0xf0} << at;
+      s.want |= uint64_t{0x30} << at;
+      s.six |= uint64_t{0x06} << at;
+      s.digit_high |= uint64_t{0xf0} << at;
+    } else if (pattern[k] != '?') {
+      s.mask |= uint64_t{0xff} << at;
+      s.want |= uint64_t{static_cast<unsigned char>(pattern[k])} << at;
+    }
+  }
+  return s;
+}
+
+// The bytes of `w` that break the shape, as bits in them. A digit byte is 0x30..0x39:
+// its high nibble 3, and still 3 once 6 is added. Only a byte that already failed the
+// first test can carry into the byte above it in the second.
+constexpr uint64_t misfits(uint64_t w, const WordShape& s) {
+  return ((w & s.mask) ^ s.want) | (((w + s.six) & s.digit_high) ^ (s.want & s.digit_high));
+}
+
+constexpr uint64_t all_bytes(uint64_t b) {
+  return b * 0x0101010101010101;
+}
+
+// Byte k of the result is the two-digit number of the digits at bytes k and k+1 (where
+// both are digits; the other bytes hold something below 256, so nothing carries).
+constexpr uint64_t digit_pairs(uint64_t w) {
+  const uint64_t v = w & all_bytes(0x0f);
+  return v * 10 + (v >> 8);
+}
+
+constexpr unsigned byte_of(uint64_t w, int k) {
+  return static_cast<unsigned>(w >> (8 * k)) & 0xff;
+}
+
+// The number that eight digit values (0..9, one per byte, the first byte the most
+// significant digit) spell.
+constexpr uint32_t eight_digits(uint64_t v) {
+  v = v * 10 + (v >> 8);  // the pairs, in bytes 0, 2, 4 and 6
+  const uint64_t mask = 0x000000ff000000ff;
+  v = ((v & mask) * (100 + (uint64_t{1000000} << 32)) +
+       ((v >> 16) & mask) * (1 + (uint64_t{10000} << 32))) >>
+      32;
+  return static_cast<uint32_t>(v);
+}
+
+// Days since 1970-01-01 of a date in the years 0..9999, without the era arithmetic of
+// negative years: the years, counted from March, are shifted by 400 (146097 days).
+// Days from March 1 to the first of each month.
+constexpr uint16_t kDaysBeforeMonth[13] = {0,   306, 337, 0,   31,  61, 92,
+                                           122, 153, 184, 214, 245, 275};
+
+constexpr int64_t days_from_civil_in_four_digits(unsigned y, unsigned m, unsigned d) {
+  const unsigned shifted = y + 400 - (m <= 2);
+  const unsigned days =
+      shifted * 365 + shifted / 4 - shifted / 100 + shifted / 400 + kDaysBeforeMonth[m] + d - 1;
+  return static_cast<int64_t>(days) - 719468 - 146097;
+}
+
+static_assert(days_from_civil_in_four_digits(1970, 1, 1) == 0);
+static_assert(days_from_civil_in_four_digits(0, 1, 1) == days_from_civil(0, 1, 1));
+static_assert(days_from_civil_in_four_digits(0, 3, 1) == days_from_civil(0, 3, 1));
+static_assert(days_from_civil_in_four_digits(2000, 2, 29) == days_from_civil(2000, 2, 29));
+static_assert(days_from_civil_in_four_digits(9999, 12, 31) == days_from_civil(9999, 12, 31));
+
+// The longest common form: 19 bytes of date and time, ten of fraction, six of offset.
+constexpr std::size_t kCommonFormMax = 35;
+
 }  // namespace
+
+// Every reply carries two times per record, so this form is read in a few word-wide
+// steps instead of the lenient scanner, with one branch for all the fields' checks.
+// Any other text, and any field out of range, is left to the general reader, which
+// gives the same instant or the failure. A four-digit year moved by less than a day
+// stays far inside the representable years, so the check of the UTC year the general
+// reader ends with is not needed here.
+std::size_t read_common_rfc3339(const char* p, Instant& out) {
+  static constexpr WordShape kDate = shape("dddd-dd-");
+  static constexpr WordShape kDayHourMinute = shape("ddTdd:dd");
+  static constexpr WordShape kTime = shape("dd:dd:dd");
+  static constexpr WordShape kOffset = shape("?dd:dd??");
+  // Days of each month, February with its leap day; none for the months that are not.
+  static constexpr uint8_t kMonthDays[16] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+  const uint64_t date = word_at(p), day_hour = word_at(p + 8), time = word_at(p + 11);
+  if ((misfits(date, kDate) | misfits(day_hour, kDayHourMinute) | misfits(time, kTime)) != 0)
+    return 0;
+  const uint64_t date_pairs = digit_pairs(date), day_pairs = digit_pairs(day_hour);
+  const unsigned year = byte_of(date_pairs, 0) * 100 + byte_of(date_pairs, 2);
+  const unsigned month = byte_of(date_pairs, 5), day = byte_of(day_pairs, 0);
+  const unsigned hour = byte_of(day_pairs, 3), minute = byte_of(day_pairs, 6);
+  const unsigned second = byte_of(digit_pairs(time), 6);
+  if (!((day - 1 < kMonthDays[month & 15]) & (month <= 12) & (hour <= 23) & (minute <= 59) &
+        (second <= 60)))
+    return 0;
+  if (month == 2 && day == 29 && !(year % 4 == 0 && (year % 100 != 0 || year % 400 == 0))) return 0;
+
+  std::size_t i = 19;
+  uint32_t nanos = 0;
+  if (p[i] == '.') {
+    // Up to eight digits in one word, the missing ones read as zeros.
+    const uint64_t fraction = word_at(p + 20);
+    static constexpr WordShape kDigits = shape("dddddddd");
+    const uint64_t bad = misfits(fraction, kDigits);
+    const int digits = bad == 0 ? 8 : __builtin_ctzll(bad) / 8;
+    if (digits == 0) return 0;
+    const uint64_t taken = ~uint64_t{0} >> (64 - 8 * digits);
+    nanos = eight_digits((fraction & taken) - (all_bytes('0') & taken)) * 10;
+    i = 20 + static_cast<std::size_t>(digits);
+    if (digits == 8) {
+      const unsigned ninth = static_cast<unsigned char>(p[28]) - unsigned{'0'};
+      if (ninth <= 9) {
+        nanos += ninth;
+        ++i;
+        // Ten digits or more: the general reader drops the rest.
+        if (static_cast<unsigned char>(p[29]) - unsigned{'0'} <= 9) return 0;
+      }
+    }
+  }
+  int64_t offset = 0;
+  std::size_t length;
+  if (p[i] == 'Z') {
+    length = i + 1;
+  } else if (p[i] == '+' || p[i] == '-') {
+    const uint64_t zone = word_at(p + i);
+    const uint64_t zone_pairs = digit_pairs(zone);
+    const unsigned hours = byte_of(zone_pairs, 1), minutes = byte_of(zone_pairs, 4);
+    if (!((misfits(zone, kOffset) == 0) & (hours <= 23) & (minutes <= 59))) return 0;
+    offset = static_cast<int64_t>(hours * 3600 + minutes * 60);
+    if (p[i] == '-') offset = -offset;
+    length = i + 6;
+  } else {
+    return 0;
+  }
+  // A leap second is second 59 with a second's more nanoseconds.
+  const bool leap = second == 60;
+  out.seconds = days_from_civil_in_four_digits(year, month, day) * 86400 + hour * 3600 +
+                minute * 60 + second - leap - offset;
+  out.nanos = nanos + (leap ? 1'000'000'000 : 0);
+  return length;
+}
 
 Instant Instant::now() {
   timespec ts{};
@@ -261,8 +378,22 @@ Instant from_civil(const CivilTime& c) {
   return Instant{secs, nanos};
 }
 
+namespace {
+
+// The common form as the whole text, read from a copy: a text may end where its memory
+// does, and the zeros after the copy are no part of any form.
+bool is_common_form(std::string_view text, Instant& out) {
+  if (text.size() > kCommonFormMax) return false;
+  char padded[kRfc3339Reach] = {};
+  std::memcpy(padded, text.data(), text.size());
+  const std::size_t length = read_common_rfc3339(padded, out);
+  return length != 0 && length == text.size();
+}
+
+}  // namespace
+
 std::expected<Instant, std::string> parse_rfc3339(std::string_view text) {
-  if (Instant t; parse_common_form(text, t)) return t;
+  if (Instant t; is_common_form(text, t)) return t;
   Scan sc{text, {}};
   int64_t year, month, day, hour, minute, second, nanos = 0, offset = 0;
   auto run = [&]() -> bool {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace zun {
 namespace {
 
@@ -117,6 +120,68 @@ TEST(Rfc3339, TheCommonFormAndItsNeighbours) {
   for (const auto& c : cases) {
     auto t = parse_rfc3339(c.in);
     EXPECT_EQ(t ? format_rfc3339(*t) : t.error(), c.out) << c.in;
+  }
+}
+
+// The instant, or the failure, as text.
+std::string reading(std::string_view text) {
+  auto t = parse_rfc3339(text);
+  if (!t) return t.error();
+  return std::to_string(t->seconds) + "s " + std::to_string(t->nanos) + "ns";
+}
+
+// The general reader's reading: a leading blank keeps a text off the short path.
+std::string general_reading(std::string_view text) {
+  return reading(" " + std::string(text));
+}
+
+// Texts one byte away from the common form, each read both ways: every byte of it
+// replaced by a set of bytes next to and far from the ones that belong there, every
+// byte dropped, and a digit put in at every place.
+TEST(Rfc3339, TheShortPathReadsWhatTheGeneralReaderReads) {
+  using namespace std::literals;
+  const std::string_view bytes = "0125689/:-+.TtZz a\x80\xff\0"sv;
+  for (std::string base : {"2024-09-15T03:18:04.786Z", "2025-01-09T08:00:00+03:00",
+                           "2024-05-01T10:00:00.123456789-23:59", "2024-02-29T23:59:60.12345678Z",
+                           "0000-01-01T00:00:00.1+00:00", "9999-12-31T23:59:59Z"}) {
+    for (std::size_t at = 0; at < base.size(); ++at) {
+      for (char b : bytes) {
+        std::string text = base;
+        text[at] = b;
+        ASSERT_EQ(reading(text), general_reading(text)) << text;
+      }
+      std::string text = base;
+      text.erase(at, 1);
+      ASSERT_EQ(reading(text), general_reading(text)) << text;
+      text = base;
+      text.insert(at, "7");
+      ASSERT_EQ(reading(text), general_reading(text)) << text;
+    }
+    EXPECT_EQ(reading(base + '\0'), general_reading(base + '\0')) << base;
+  }
+}
+
+// Month ends, leap days and leap seconds of every four-digit year, fractions of every
+// length and offsets at their bounds, read both ways.
+TEST(Rfc3339, TheShortPathFollowsTheCalendarOfEveryYear) {
+  char text[64];
+  for (int year = 0; year <= 9999; ++year) {
+    for (const char* day : {"01-01", "01-31", "02-28", "02-29", "02-30", "03-01", "04-30", "04-31",
+                            "06-31", "09-31", "11-30", "11-31", "12-31", "12-32"}) {
+      std::snprintf(text, sizeof text, "%04d-%sT23:59:60Z", year, day);
+      ASSERT_EQ(reading(text), general_reading(text)) << text;
+    }
+  }
+  for (const char* zone : {"Z", "+00:00", "-00:00", "+23:59", "-23:59", "+24:00", "-12:60", "+1:00",
+                           "+01:0", "+01-00", "z"}) {
+    std::string digits;
+    for (int n = 0; n <= 11; ++n) {
+      for (std::string date : {"0000-01-01T00:00:00", "9999-12-31T23:59:59"}) {
+        std::string text = date + (n == 0 ? "" : "." + digits) + zone;
+        ASSERT_EQ(reading(text), general_reading(text)) << text;
+      }
+      digits += static_cast<char>('1' + n % 9);
+    }
   }
 }
 

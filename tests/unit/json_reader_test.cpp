@@ -526,5 +526,52 @@ TEST(DateTimeAndUuidFields, ErrorsCarryThePosition) {
   });
 }
 
+// Times and UUIDs in the form servers write are read in place, without the string scan.
+// A time is read in place only with enough input after it, so the same string at the
+// very end of the input is read the general way: both give the same instant, or the
+// same failure at the same point.
+TEST(DateTimeAndUuidFields, ReadInPlaceAsTheGeneralWayReadsThem) {
+  auto reading = [](const std::string& body) {
+    auto got = decode<Instant>(body);
+    if (!got) return got.error().display();
+    return std::to_string(got->seconds) + "s " + std::to_string(got->nanos) + "ns";
+  };
+  const std::string far_from_the_end(kRfc3339Reach, ' ');
+  for (std::string base : {"2024-09-15T03:18:04.786Z", "2025-01-09T08:00:00+03:00",
+                           "2024-05-01T10:00:00.123456789-23:59"}) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      for (char b : {'0', '9', ':', '+', '.', 'Z', 'z', ' ', '\x80', '\x01', '\0'}) {
+        std::string text = base;
+        if (at == base.size())
+          text += b;
+        else
+          text[at] = b;
+        const std::string quoted = "\"" + text + "\"";
+        ASSERT_EQ(reading(quoted + far_from_the_end), reading(quoted)) << text;
+      }
+    }
+  }
+  EXPECT_EQ(reading("\"\\u0032024-09-15T03:18:04.786Z\"" + far_from_the_end),
+            reading("\"2024-09-15T03:18:04.786Z\"" + far_from_the_end));
+
+  const std::string id = "67e55044-10b1-426f-9247-bb680e5fe0c8";
+  for (std::size_t at = 0; at < id.size(); ++at) {
+    for (char b : {'0', 'f', 'F', 'g', '-', ' '}) {
+      std::string text = id;
+      text[at] = b;
+      const auto want = parse_uuid(text);
+      const auto got = decode<Uuid>("\"" + text + "\"");
+      ASSERT_EQ(got.has_value(), want.has_value()) << text;
+      if (want) {
+        EXPECT_EQ(*got, *want) << text;
+      } else {
+        EXPECT_EQ(got.error().display(),
+                  "UUID parsing failed: " + want.error() + " at line 1 column 38")
+            << text;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zun::json

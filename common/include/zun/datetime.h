@@ -5,6 +5,7 @@
 // as separator, "UTC" as offset) and fails with one of four messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -35,6 +36,14 @@ Instant from_civil(const CivilTime& c);
 // One of "input contains invalid characters", "premature end of input",
 // "trailing input", "input is out of range" on failure.
 std::expected<Instant, std::string> parse_rfc3339(std::string_view text);
+
+// The form servers write (YYYY-MM-DDTHH:MM:SS, a fraction of up to nine digits or none,
+// then Z or +HH:MM / -HH:MM) at `p`, for a reader that finds it in place: at least
+// kRfc3339Reach bytes from `p` must be readable. Its length, with the instant in `out`,
+// or 0 (and `out` untouched) for any other text; parse_rfc3339 of the text of that
+// length gives the same instant, and reads or refuses every other text.
+inline constexpr std::size_t kRfc3339Reach = 40;
+std::size_t read_common_rfc3339(const char* p, Instant& out);
 
 // UTC with "Z": 2024-05-01T10:00:00Z, a fraction of 3, 6 or 9 digits only when the
 // nanoseconds are not zero; years outside 0..9999 with their sign.

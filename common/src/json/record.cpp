@@ -68,6 +68,21 @@ bool Codec<double>::read(Reader& r, double& out) {
 }
 
 bool Codec<Instant>::read(Reader& r, Instant& out) {
+  // The form servers write, read in place: none of its bytes is one that a string would
+  // have to escape. Near the end of the input, where its reader could look past the end,
+  // the text goes the general way.
+  if (r.peek() == '"') {
+    const std::string_view rest = r.rest();
+    if (rest.size() > kRfc3339Reach) {
+      Instant t;
+      const std::size_t n = read_common_rfc3339(rest.data() + 1, t);
+      if (n != 0 && rest[n + 1] == '"') {
+        out = t;
+        r.skip_bytes(n + 2);
+        return true;
+      }
+    }
+  }
   std::string_view text;
   if (!r.read_str(text, "an RFC 3339 formatted date and time string")) return false;
   auto t = parse_rfc3339(text);

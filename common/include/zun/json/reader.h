@@ -212,6 +212,9 @@ class Reader {
     if (size_ - pos_ < n + 2 || data_[pos_ + n + 1] != '"') return {};
     return std::string_view(data_ + pos_ + 1, n);
   }
+  // The input from the point on, for a value read in place (a time, a small number)
+  // by a caller that checks every byte it takes with skip_bytes.
+  std::string_view rest() const { return std::string_view(data_ + pos_, size_ - pos_); }
   void skip_bytes(std::size_t n) { pos_ += n; }
   bool parse_colon() {
     if (pos_ < size_ && data_[pos_] == ':') {
