@@ -1,6 +1,5 @@
 #include "zun/datetime.h"
 
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -177,14 +176,6 @@ void append_padded(std::string& out, unsigned v, int width) {
   out.append(buf, r.ptr);
 }
 
-// Eight bytes of text as a number, the first byte lowest, whatever the machine's order.
-uint64_t word_at(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
-  return w;
-}
-
 // What eight bytes of the common form must look like: 'd' a digit, '?' anything, any
 // other byte itself.
 struct WordShape {
@@ -218,14 +209,10 @@ constexpr uint64_t misfits(uint64_t w, const WordShape& s) {
   return ((w & s.mask) ^ s.want) | (((w + s.six) & s.digit_high) ^ (s.want & s.digit_high));
 }
 
-constexpr uint64_t all_bytes(uint64_t b) {
-  return b * 0x0101010101010101;
-}
-
 // Byte k of the result is the two-digit number of the digits at bytes k and k+1 (where
 // both are digits; the other bytes hold something below 256, so nothing carries).
 constexpr uint64_t digit_pairs(uint64_t w) {
-  const uint64_t v = w & all_bytes(0x0f);
+  const uint64_t v = w & 0x0f0f0f0f0f0f0f0f;
   return v * 10 + (v >> 8);
 }
 
@@ -233,19 +220,6 @@ constexpr unsigned byte_of(uint64_t w, int k) {
   return static_cast<unsigned>(w >> (8 * k)) & 0xff;
 }
 
-// The number that eight digit values (0..9, one per byte, the first byte the most
-// significant digit) spell.
-constexpr uint32_t eight_digits(uint64_t v) {
-  v = v * 10 + (v >> 8);  // the pairs, in bytes 0, 2, 4 and 6
-  const uint64_t mask = 0x000000ff000000ff;
-  v = ((v & mask) * (100 + (uint64_t{1000000} << 32)) +
-       ((v >> 16) & mask) * (1 + (uint64_t{10000} << 32))) >>
-      32;
-  return static_cast<uint32_t>(v);
-}
-
-// Days since 1970-01-01 of a date in the years 0..9999, without the era arithmetic of
-// negative years: the years, counted from March, are shifted by 400 (146097 days).
 // Days from March 1 to the first of each month.
 constexpr uint16_t kDaysBeforeMonth[13] = {0,   306, 337, 0,   31,  61, 92,
                                            122, 153, 184, 214, 245, 275};
@@ -262,6 +236,10 @@ static_assert(days_from_civil_in_four_digits(0, 1, 1) == days_from_civil(0, 1, 1
 static_assert(days_from_civil_in_four_digits(0, 3, 1) == days_from_civil(0, 3, 1));
 static_assert(days_from_civil_in_four_digits(2000, 2, 29) == days_from_civil(2000, 2, 29));
 static_assert(days_from_civil_in_four_digits(9999, 12, 31) == days_from_civil(9999, 12, 31));
+
+// The nanoseconds of one unit of a fraction's n-th digit.
+constexpr uint32_t kTenths[9] = {0,      100'000'000, 10'000'000, 1'000'000, 100'000,
+                                 10'000, 1'000,       100,        10};
 
 // The longest common form: 19 bytes of date and time, ten of fraction, six of offset.
 constexpr std::size_t kCommonFormMax = 35;
@@ -282,7 +260,7 @@ std::size_t read_common_rfc3339(const char* p, Instant& out) {
   // Days of each month, February with its leap day; none for the months that are not.
   static constexpr uint8_t kMonthDays[16] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-  const uint64_t date = word_at(p), day_hour = word_at(p + 8), time = word_at(p + 11);
+  const uint64_t date = text_word(p), day_hour = text_word(p + 8), time = text_word(p + 11);
   if ((misfits(date, kDate) | misfits(day_hour, kDayHourMinute) | misfits(time, kTime)) != 0)
     return 0;
   const uint64_t date_pairs = digit_pairs(date), day_pairs = digit_pairs(day_hour);
@@ -298,21 +276,18 @@ std::size_t read_common_rfc3339(const char* p, Instant& out) {
   std::size_t i = 19;
   uint32_t nanos = 0;
   if (p[i] == '.') {
-    // Up to eight digits in one word, the missing ones read as zeros.
-    const uint64_t fraction = word_at(p + 20);
-    static constexpr WordShape kDigits = shape("dddddddd");
-    const uint64_t bad = misfits(fraction, kDigits);
-    const int digits = bad == 0 ? 8 : __builtin_ctzll(bad) / 8;
+    // Up to eight digits in one word, then a ninth.
+    const uint64_t fraction = text_word(p + 20);
+    const int digits = leading_digits(fraction);
     if (digits == 0) return 0;
-    const uint64_t taken = ~uint64_t{0} >> (64 - 8 * digits);
-    nanos = eight_digits((fraction & taken) - (all_bytes('0') & taken)) * 10;
+    nanos = digits_value(fraction, digits) * kTenths[digits];
     i = 20 + static_cast<std::size_t>(digits);
     if (digits == 8) {
       const unsigned ninth = static_cast<unsigned char>(p[28]) - unsigned{'0'};
       if (ninth <= 9) {
         nanos += ninth;
         ++i;
-        // Ten digits or more: the general reader drops the rest.
+        // Ten digits or more go the general way, which drops those past the ninth.
         if (static_cast<unsigned char>(p[29]) - unsigned{'0'} <= 9) return 0;
       }
     }
@@ -322,7 +297,7 @@ std::size_t read_common_rfc3339(const char* p, Instant& out) {
   if (p[i] == 'Z') {
     length = i + 1;
   } else if (p[i] == '+' || p[i] == '-') {
-    const uint64_t zone = word_at(p + i);
+    const uint64_t zone = text_word(p + i);
     const uint64_t zone_pairs = digit_pairs(zone);
     const unsigned hours = byte_of(zone_pairs, 1), minutes = byte_of(zone_pairs, 4);
     if (!((misfits(zone, kOffset) == 0) & (hours <= 23) & (minutes <= 59))) return 0;

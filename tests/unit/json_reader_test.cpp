@@ -278,6 +278,38 @@ TEST(Records, FieldsInAndOutOfDeclarationOrder) {
   });
 }
 
+// A small unsigned integer is read in place when eight bytes of input are left. The same
+// number nearer the end is read the general way: both give the same value, or the same
+// failure at the same point, at every width.
+TEST(Integers, ReadInPlaceAsTheGeneralWayReadsThem) {
+  auto reading = []<class T>(T, const std::string& body) {
+    std::string values;
+    if (body.starts_with('[')) {
+      auto got = decode<std::vector<T>>(body);
+      if (!got) return got.error().display();
+      for (T v : *got) values += std::to_string(v) + ";";
+      return values;
+    }
+    auto got = decode<T>(body);
+    return got ? std::to_string(*got) : got.error().display();
+  };
+  const std::string far_from_the_end(8, ' ');
+  for (const std::string number :
+       {"0",   "7",    "00",    "007",   "0.5",    "0e1",     "1e2", "1E2", "1.5", "10", "255",
+        "256", "4001", "65535", "65536", "999999", "9999999", "-1",  "-0",  "1x",  "2]", "3,"}) {
+    for (const std::string& body : {number, "[" + number + "]", "[5," + number + "]"}) {
+      EXPECT_EQ(reading(uint8_t{}, body + far_from_the_end), reading(uint8_t{}, body)) << body;
+      EXPECT_EQ(reading(uint16_t{}, body + far_from_the_end), reading(uint16_t{}, body)) << body;
+      EXPECT_EQ(reading(uint32_t{}, body + far_from_the_end), reading(uint32_t{}, body)) << body;
+    }
+  }
+  // Eight digits and more always go the general way.
+  EXPECT_EQ(*decode<uint32_t>("12345678 "), 12345678u);
+  EXPECT_EQ(*decode<uint64_t>("18446744073709551615 "), 18446744073709551615u);
+  expect_cases<uint32_t>({{"4294967296 ", "invalid value: integer `4294967296`, expected u32", 10},
+                          {"00000000 ", "invalid number", 2}});
+}
+
 TEST(TypeErrors, FoundTexts) {
   expect_cases<uint8_t>({
       {"null", "invalid type: null, expected u8", 4},

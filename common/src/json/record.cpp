@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "zun/text.h"
+
 namespace zun::json {
 
-bool read_unsigned(Reader& r, uint64_t& out, uint64_t max, std::string_view name) {
+namespace {
+
+// Out of line, so that the short way of read_unsigned saves no registers for it.
+[[gnu::noinline]] bool read_unsigned_number(Reader& r, uint64_t& out, uint64_t max,
+                                            std::string_view name) {
   Number n;
   if (!r.read_number(n, name)) return false;
   std::string msg;
@@ -25,6 +31,31 @@ bool read_unsigned(Reader& r, uint64_t& out, uint64_t max, std::string_view name
   }
   msg += name;
   return r.fail(std::move(msg));
+}
+
+}  // namespace
+
+bool read_unsigned(Reader& r, uint64_t& out, uint64_t max, std::string_view name) {
+  // A number of up to seven digits, as ports and addresses are, read in place when it
+  // is a plain integer in range: the general way gives every other reading and every
+  // failure.
+  if (const int c = r.peek(); c >= '0' && c <= '9') {
+    const std::string_view rest = r.rest();
+    if (rest.size() >= 8) {
+      const uint64_t word = text_word(rest.data());
+      const int digits = leading_digits(word);
+      if (digits < 8) {
+        const char next = rest[static_cast<std::size_t>(digits)];
+        const uint64_t v = digits_value(word, digits);
+        if (next != '.' && next != 'e' && next != 'E' && (c != '0' || digits == 1) && v <= max) {
+          out = v;
+          r.skip_bytes(static_cast<std::size_t>(digits));
+          return true;
+        }
+      }
+    }
+  }
+  return read_unsigned_number(r, out, max, name);
 }
 
 bool read_signed(Reader& r, int64_t& out, std::string_view name) {
@@ -67,6 +98,19 @@ bool Codec<double>::read(Reader& r, double& out) {
   return true;
 }
 
+namespace {
+
+[[gnu::noinline]] bool read_rfc3339_string(Reader& r, Instant& out) {
+  std::string_view text;
+  if (!r.read_str(text, "an RFC 3339 formatted date and time string")) return false;
+  auto t = parse_rfc3339(text);
+  if (!t) return r.fail(std::move(t.error()));
+  out = *t;
+  return true;
+}
+
+}  // namespace
+
 bool Codec<Instant>::read(Reader& r, Instant& out) {
   // The form servers write, read in place: none of its bytes is one that a string would
   // have to escape. Near the end of the input, where its reader could look past the end,
@@ -83,13 +127,21 @@ bool Codec<Instant>::read(Reader& r, Instant& out) {
       }
     }
   }
+  return read_rfc3339_string(r, out);
+}
+
+namespace {
+
+[[gnu::noinline]] bool read_uuid_string(Reader& r, Uuid& out) {
   std::string_view text;
-  if (!r.read_str(text, "an RFC 3339 formatted date and time string")) return false;
-  auto t = parse_rfc3339(text);
-  if (!t) return r.fail(std::move(t.error()));
-  out = *t;
+  if (!r.read_str(text, "a formatted UUID string")) return false;
+  auto u = parse_uuid(text);
+  if (!u) return r.fail("UUID parsing failed: " + u.error());
+  out = *u;
   return true;
 }
+
+}  // namespace
 
 bool Codec<Uuid>::read(Reader& r, Uuid& out) {
   // The hyphenated form that servers write, read in place: when its 36 bytes make a
@@ -102,12 +154,7 @@ bool Codec<Uuid>::read(Reader& r, Uuid& out) {
       return true;
     }
   }
-  std::string_view text;
-  if (!r.read_str(text, "a formatted UUID string")) return false;
-  auto u = parse_uuid(text);
-  if (!u) return r.fail("UUID parsing failed: " + u.error());
-  out = *u;
-  return true;
+  return read_uuid_string(r, out);
 }
 
 std::string unknown_variant(std::string_view text, std::span<const std::string_view> names) {
