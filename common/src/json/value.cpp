@@ -1,10 +1,6 @@
 #include "zun/json/value.h"
 
-#include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 #include <utility>
 
 #include "zun/json/writer.h"
@@ -234,403 +230,6 @@ bool read_object(Reader& r, Object& out) {
   return r.invalid_type("a map");
 }
 
-// --- packed objects
-//
-// The bytes of a packed value: a tag byte, then for numbers their 8 bytes, for a string
-// its length (4 bytes) and its bytes, for an array or object its count and the length
-// of its content (4 bytes each) and the content; an object's members are each a key
-// (length and bytes) and a value. Numbers in the machine's own byte order: the bytes
-// never leave the process. A block is an object's bytes from its count on.
-
-namespace {
-
-enum Tag : char {
-  kNullTag,
-  kFalseTag,
-  kTrueTag,
-  kUnsignedTag,
-  kNegativeTag,
-  kFloatingTag,
-  kStringTag,
-  kArrayTag,
-  kObjectTag,
-};
-
-// An encoded value is at most 9 bytes for every input byte it comes from (a one-digit
-// number), so the lengths of 4 bytes hold every value of a text up to this size; a
-// larger text is read into an Object instead.
-constexpr std::size_t kPackableText = UINT32_MAX / 9;
-
-// The bytes of the map being packed. A plain growing buffer: a map is many small writes
-// (a tag, a length, a short text), which are then stores rather than calls.
-class PackBuffer {
- public:
-  PackBuffer() = default;
-  PackBuffer(const PackBuffer&) = delete;
-  PackBuffer& operator=(const PackBuffer&) = delete;
-  ~PackBuffer() { std::free(data_); }
-
-  std::size_t size() const { return static_cast<std::size_t>(at_ - data_); }
-  std::size_t capacity() const { return static_cast<std::size_t>(end_ - data_); }
-  const char* data() const { return data_; }
-  std::string_view view() const { return {data_, size()}; }
-  void clear() { at_ = data_; }
-  void let_go() {
-    std::free(std::exchange(data_, nullptr));
-    at_ = end_ = nullptr;
-  }
-  // Drops the bytes from `n` on.
-  void cut(std::size_t n) { at_ = data_ + n; }
-
-  void add(char c) {
-    *room(1) = c;
-    ++at_;
-  }
-  template <class T>
-  void put(T v) {
-    std::memcpy(room(sizeof v), &v, sizeof v);
-    at_ += sizeof v;
-  }
-  template <class T>
-  void put_at(std::size_t at, T v) {
-    std::memcpy(data_ + at, &v, sizeof v);
-  }
-  // The text's length and bytes (a key), after a tag byte (a string value).
-  void put_text(std::string_view text) { put_text(text, room(sizeof(uint32_t) + text.size())); }
-  void put_text(char tag, std::string_view text) {
-    char* p = room(1 + sizeof(uint32_t) + text.size());
-    *p = tag;
-    put_text(text, p + 1);
-  }
-  // The `n` bytes at `at` replaced by `bytes` (which must not lie in the buffer).
-  void replace(std::size_t at, std::size_t n, std::string_view bytes) {
-    const std::size_t tail = size() - at - n;
-    if (bytes.size() > n) room(bytes.size() - n);
-    std::memmove(data_ + at + bytes.size(), data_ + at + n, tail);
-    std::memcpy(data_ + at, bytes.data(), bytes.size());
-    at_ = data_ + at + bytes.size() + tail;
-  }
-
- private:
-  void put_text(std::string_view text, char* p) {
-    const auto n = static_cast<uint32_t>(text.size());
-    std::memcpy(p, &n, sizeof n);
-    copy_bytes(p + sizeof n, text.data(), n);
-    at_ = p + sizeof n + n;
-  }
-  char* room(std::size_t n) {
-    if (static_cast<std::size_t>(end_ - at_) < n) [[unlikely]]
-      grow(n);
-    return at_;
-  }
-  [[gnu::noinline]] void grow(std::size_t n) {
-    const std::size_t used = size();
-    const std::size_t want = std::max<std::size_t>({256, capacity() * 2, used + n});
-    char* bigger = static_cast<char*>(std::realloc(data_, want));
-    if (bigger == nullptr) throw std::bad_alloc();
-    data_ = bigger;
-    at_ = bigger + used;
-    end_ = bigger + want;
-  }
-
-  char* data_ = nullptr;
-  char* at_ = nullptr;
-  char* end_ = nullptr;
-};
-
-template <class T>
-T take(const char*& p) {
-  T v;
-  std::memcpy(&v, p, sizeof(T));
-  p += sizeof(T);
-  return v;
-}
-
-std::string_view take_text(const char*& p) {
-  const auto n = take<uint32_t>(p);
-  std::string_view text(p, n);
-  p += n;
-  return text;
-}
-
-// The members of one object while it is packed, to find a repeated key among them: a
-// scan over the first ones, a key index past kIndexFrom members (as an Object has).
-class PackedKeys {
- public:
-  struct Entry {
-    std::size_t key_at;  // where the member (its key length) starts in the buffer
-    std::size_t value_at;
-  };
-
-  explicit PackedKeys(const PackBuffer& buffer) : b_(buffer) {}
-
-  std::size_t size() const { return size_; }
-  Entry& operator[](std::size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
-
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-  std::size_t find(std::string_view key) {
-    if (index_) {
-      auto it = index_->find(std::string(key));
-      return it == index_->end() ? npos : it->second;
-    }
-    // Most keys are new: when no key seen so far shares the new one's mark, none is it.
-    if ((seen_marks_ & mark_of(key)) == 0) return npos;
-    for (std::size_t i = 0; i < size_; ++i)
-      if (same_text(key_of((*this)[i]), key)) return i;
-    return npos;
-  }
-
-  void add(Entry e) {
-    seen_marks_ |= mark_of(key_of(e));
-    if (size_ < kInline)
-      inline_[size_] = e;
-    else
-      more_.push_back(e);
-    ++size_;
-    if (index_) {
-      index_->emplace(key_of(e), size_ - 1);
-    } else if (size_ == kIndexFrom) {
-      index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-      for (std::size_t i = 0; i < size_; ++i) index_->emplace(key_of((*this)[i]), i);
-    }
-  }
-
- private:
-  static constexpr std::size_t kInline = 16;
-
-  // One of 64 bits, from the key's length and its first and last bytes.
-  static uint64_t mark_of(std::string_view key) {
-    const unsigned first = key.empty() ? 0 : static_cast<unsigned char>(key.front());
-    const unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
-    return uint64_t{1} << ((key.size() * 7 + first * 3 + last) & 63);
-  }
-
-  std::string_view key_of(const Entry& e) const {
-    uint32_t n;
-    std::memcpy(&n, b_.data() + e.key_at, sizeof n);
-    return std::string_view(b_.data() + e.key_at + sizeof n, n);
-  }
-
-  const PackBuffer& b_;
-  std::array<Entry, kInline> inline_;
-  std::vector<Entry> more_;
-  std::size_t size_ = 0;
-  uint64_t seen_marks_ = 0;
-  std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
-};
-
-bool pack_value(Reader& r, PackBuffer& b);
-
-// The members of an object, at its `{` (already peeked): the count and the length of
-// the content, then the members. The same reading calls as read_members, so the same
-// errors at the same points; a repeated key keeps its first place and its last value.
-bool pack_members(Reader& r, PackBuffer& b) {
-  const std::size_t head = b.size();
-  b.put<uint64_t>(0);  // the count and the length, filled in at the end
-  PackedKeys keys(b);
-  const bool ok = r.in_object([&] {
-    bool first = true;
-    std::string_view key;
-    for (;;) {
-      const int st = r.next_key(first, key);
-      if (st < 0) return false;
-      if (st == 0) return true;
-      // The key view lasts only up to the next string read, so the key is copied first.
-      const std::size_t key_at = b.size();
-      b.put_text(key);
-      if (!r.parse_colon()) return false;
-      const std::size_t value_at = b.size();
-      if (!pack_value(r, b)) return false;
-      const std::size_t again =
-          keys.find(std::string_view(b.data() + key_at + sizeof(uint32_t), key.size()));
-      if (again == PackedKeys::npos) [[likely]] {
-        keys.add({key_at, value_at});
-        continue;
-      }
-      // The new value replaces the earlier one in its place; the members after it move.
-      PackedKeys::Entry& earlier = keys[again];
-      const std::size_t earlier_end = again + 1 < keys.size() ? keys[again + 1].key_at : key_at;
-      const std::string value(b.view().substr(value_at));
-      b.cut(key_at);
-      b.replace(earlier.value_at, earlier_end - earlier.value_at, value);
-      const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(value.size()) -
-                                   static_cast<std::ptrdiff_t>(earlier_end - earlier.value_at);
-      for (std::size_t i = again + 1; i < keys.size(); ++i) {
-        PackedKeys::Entry& e = keys[i];
-        e.key_at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e.key_at) + shift);
-        e.value_at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e.value_at) + shift);
-      }
-    }
-  });
-  if (!ok) return false;
-  b.put_at(head, static_cast<uint32_t>(keys.size()));
-  b.put_at(head + sizeof(uint32_t), static_cast<uint32_t>(b.size() - head - 2 * sizeof(uint32_t)));
-  return true;
-}
-
-// One value, by the same reading calls as read_value.
-bool pack_value(Reader& r, PackBuffer& b) {
-  const int c = r.peek();
-  switch (c) {
-    case 'n':
-      b.add(kNullTag);
-      return r.parse_null();
-    case 't':
-      b.add(kTrueTag);
-      return r.parse_literal("true");
-    case 'f':
-      b.add(kFalseTag);
-      return r.parse_literal("false");
-    case '"': {
-      std::string_view text;
-      if (!r.parse_string_view(text)) return false;
-      b.put_text(kStringTag, text);
-      return true;
-    }
-    case '[': {
-      b.add(kArrayTag);
-      const std::size_t head = b.size();
-      b.put<uint64_t>(0);
-      uint32_t count = 0;
-      const bool ok = r.in_array([&] {
-        bool first = true;
-        for (;;) {
-          const int st = r.next_element(first);
-          if (st < 0) return false;
-          if (st == 0) return true;
-          if (!pack_value(r, b)) return false;
-          ++count;
-        }
-      });
-      if (!ok) return false;
-      b.put_at(head, count);
-      b.put_at(head + sizeof(uint32_t),
-               static_cast<uint32_t>(b.size() - head - 2 * sizeof(uint32_t)));
-      return true;
-    }
-    case '{':
-      b.add(kObjectTag);
-      return pack_members(r, b);
-    default:
-      break;
-  }
-  if (c == '-' || (c >= '0' && c <= '9')) {
-    Number n;
-    if (!r.parse_number(n)) return false;
-    switch (n.kind) {
-      case Number::Kind::unsigned_integer:
-        b.add(kUnsignedTag);
-        b.put(n.u);
-        break;
-      case Number::Kind::negative_integer:
-        b.add(kNegativeTag);
-        b.put(n.i);
-        break;
-      case Number::Kind::floating:
-        b.add(kFloatingTag);
-        b.put(n.f);
-        break;
-    }
-    return true;
-  }
-  return r.fail_next(c == Reader::kEnd ? "EOF while parsing a value" : "expected value");
-}
-
-}  // namespace
-
-Value PackedObject::unpack_value(const char*& p) {
-  switch (static_cast<Tag>(*p++)) {
-    case kNullTag:
-      return Value();
-    case kFalseTag:
-      return Value(false);
-    case kTrueTag:
-      return Value(true);
-    case kUnsignedTag:
-      return Value(take<uint64_t>(p));
-    case kNegativeTag:
-      return Value(take<int64_t>(p));
-    case kFloatingTag:
-      return Value(take<double>(p));
-    case kStringTag:
-      return Value(take_text(p));
-    case kArrayTag: {
-      const auto count = take<uint32_t>(p);
-      p += sizeof(uint32_t);
-      Value::Array items;
-      items.reserve(count);
-      for (uint32_t i = 0; i < count; ++i) items.push_back(unpack_value(p));
-      return Value(std::move(items));
-    }
-    case kObjectTag: {
-      Object o;
-      unpack_members(p, o);
-      return Value(std::move(o));
-    }
-  }
-  return Value();
-}
-
-namespace {
-
-void write_packed_value(std::string& out, const char*& p);
-
-void write_packed_members(std::string& out, const char*& p) {
-  const auto count = take<uint32_t>(p);
-  p += sizeof(uint32_t);
-  out += '{';
-  for (uint32_t i = 0; i < count; ++i) {
-    if (i != 0) out += ',';
-    write_string(out, take_text(p));
-    out += ':';
-    write_packed_value(out, p);
-  }
-  out += '}';
-}
-
-void write_packed_value(std::string& out, const char*& p) {
-  switch (static_cast<Tag>(*p++)) {
-    case kNullTag:
-      out += "null";
-      return;
-    case kFalseTag:
-      write_bool(out, false);
-      return;
-    case kTrueTag:
-      write_bool(out, true);
-      return;
-    case kUnsignedTag:
-      write_u64(out, take<uint64_t>(p));
-      return;
-    case kNegativeTag:
-      write_i64(out, take<int64_t>(p));
-      return;
-    case kFloatingTag:
-      write_f64(out, take<double>(p));
-      return;
-    case kStringTag:
-      write_string(out, take_text(p));
-      return;
-    case kArrayTag: {
-      const auto count = take<uint32_t>(p);
-      p += sizeof(uint32_t);
-      out += '[';
-      for (uint32_t i = 0; i < count; ++i) {
-        if (i != 0) out += ',';
-        write_packed_value(out, p);
-      }
-      out += ']';
-      return;
-    }
-    case kObjectTag:
-      write_packed_members(out, p);
-      return;
-  }
-}
-
-}  // namespace
-
 void write_object(std::string& out, const Object& o) {
   out += '{';
   bool first = true;
@@ -681,45 +280,23 @@ void write_value(std::string& out, const Value& v) {
   }
 }
 
-void PackedObject::unpack_members(const char*& p, Object& out) {
-  const auto count = take<uint32_t>(p);
-  p += sizeof(uint32_t);
-  out.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    std::string key(take_text(p));
-    out.append_new(std::move(key), unpack_value(p));
-  }
-}
-
-namespace {
-
-// The packed bytes of an object from its count on: count, content length, members.
-uint32_t packed_count(const SharedText& bytes) {
-  if (bytes.empty()) return 0;
-  uint32_t count;
-  std::memcpy(&count, bytes.data(), sizeof count);
-  return count;
-}
-
-}  // namespace
-
 PackedObject::PackedObject(Object object) {
   if (!object.empty()) object_.store(new Object(std::move(object)), std::memory_order_relaxed);
 }
 
-PackedObject::PackedObject(const PackedObject& other) : bytes_(other.bytes_) {
-  if (bytes_.empty())
+PackedObject::PackedObject(const PackedObject& other) : text_(other.text_) {
+  if (text_.empty())
     if (const Object* o = other.object_.load(std::memory_order_acquire))
       object_.store(new Object(*o), std::memory_order_relaxed);
 }
 
 PackedObject::PackedObject(PackedObject&& other) noexcept
-    : bytes_(std::move(other.bytes_)),
+    : text_(std::move(other.text_)),
       object_(other.object_.exchange(nullptr, std::memory_order_relaxed)) {}
 
 PackedObject& PackedObject::operator=(const PackedObject& other) {
   // An empty map given to an empty field (a record's missing metadata) copies nothing.
-  const bool both_empty = bytes_.empty() && other.bytes_.empty() &&
+  const bool both_empty = text_.empty() && other.text_.empty() &&
                           object_.load(std::memory_order_relaxed) == nullptr &&
                           other.object_.load(std::memory_order_acquire) == nullptr;
   if (this != &other && !both_empty) *this = PackedObject(other);
@@ -730,7 +307,7 @@ PackedObject& PackedObject::operator=(PackedObject&& other) noexcept {
   if (this != &other) {
     delete object_.exchange(other.object_.exchange(nullptr, std::memory_order_relaxed),
                             std::memory_order_relaxed);
-    bytes_ = std::move(other.bytes_);
+    text_ = std::move(other.text_);
   }
   return *this;
 }
@@ -740,20 +317,31 @@ PackedObject::~PackedObject() {
 }
 
 std::size_t PackedObject::size() const {
-  if (!bytes_.empty()) return packed_count(bytes_);
+  return object().size();
+}
+
+bool PackedObject::empty() const {
+  // The text of a map with no member is never kept.
+  if (!text_.empty()) return false;
   const Object* o = object_.load(std::memory_order_acquire);
-  return o != nullptr ? o->size() : 0;
+  return o == nullptr || o->empty();
+}
+
+// The members of a map's text, which was read once already and so reads again, with the
+// same result, as an Object.
+static void read_kept_text(std::string_view text, Object& out) {
+  Reader r(text);
+  [[maybe_unused]] const bool ok = read_object(r, out);
 }
 
 const Object& PackedObject::object() const {
   if (const Object* o = object_.load(std::memory_order_acquire)) return *o;
-  if (bytes_.empty()) {
+  if (text_.empty()) {
     static const Object kEmpty;
     return kEmpty;
   }
   auto built = std::make_unique<Object>();
-  const char* p = bytes_.data();
-  unpack_members(p, *built);
+  read_kept_text(text_, *built);
   // Two threads may build at once; the first one stored is kept.
   Object* stored = nullptr;
   if (object_.compare_exchange_strong(stored, built.get(), std::memory_order_acq_rel,
@@ -766,19 +354,17 @@ Object& PackedObject::object() {
   Object* o = object_.load(std::memory_order_relaxed);
   if (o == nullptr) {
     o = new Object();
-    if (!bytes_.empty()) {
-      const char* p = bytes_.data();
-      unpack_members(p, *o);
-    }
+    if (!text_.empty()) read_kept_text(text_, *o);
     object_.store(o, std::memory_order_relaxed);
   }
-  bytes_ = SharedText();
+  text_ = SharedText();
   return *o;
 }
 
 bool PackedObject::operator==(const PackedObject& other) const {
-  // Equal bytes are equal members; unequal bytes may still be (0.0 and -0.0).
-  if (!bytes_.empty() && bytes_ == other.bytes_) return true;
+  // The same text is the same members; other texts may still be (spaces, escapes, a
+  // repeated key, 0.0 and -0.0).
+  if (!text_.empty() && text_ == other.text_) return true;
   return object() == other.object();
 }
 
@@ -788,37 +374,29 @@ bool read_packed_object(Reader& r, PackedObject& out) {
     if (c == Reader::kEnd) return r.fail_next("EOF while parsing a value");
     return r.invalid_type("a map");
   }
-  if (r.size() > kPackableText) {
-    Object o;
-    if (!read_members(r, o)) return false;
-    out = PackedObject(std::move(o));
-    return true;
+  // Checked by the same reading calls as read_object makes, so with the same errors at
+  // the same points, and kept as it stands.
+  const std::size_t start = r.offset();
+  bool any_member = false;
+  if (!r.each_member([&](std::string_view) {
+        any_member = true;
+        return check_value(r);
+      }))
+    return false;
+  SharedText text;
+  if (any_member) {
+    const std::string_view read = r.text().substr(start, r.offset() - start);
+    text = r.arena() != nullptr ? r.arena()->place(read) : SharedText(read);
   }
-  // One buffer per thread for the bytes of the map being read, so that a map costs
-  // only its own block (or its place in the reader's arena); a large one is not kept.
-  static thread_local PackBuffer buffer;
-  buffer.clear();
-  if (!pack_members(r, buffer)) return false;
-  uint32_t count;
-  std::memcpy(&count, buffer.data(), sizeof count);
-  SharedText bytes;
-  if (count != 0)
-    bytes = r.arena() != nullptr ? r.arena()->place(buffer.view()) : SharedText(buffer.view());
-  if (out.bytes_.empty() && !out.object_.load(std::memory_order_relaxed))
-    out.bytes_ = std::move(bytes);  // a fresh record's field: nothing to let go
+  if (out.text_.empty() && !out.object_.load(std::memory_order_relaxed))
+    out.text_ = std::move(text);  // a fresh record's field: nothing to let go
   else
-    out = PackedObject(std::move(bytes));
-  if (buffer.capacity() > (std::size_t{1} << 16)) buffer.let_go();
+    out = PackedObject(std::move(text));
   return true;
 }
 
 void write_packed_object(std::string& out, const PackedObject& o) {
-  if (o.bytes_.empty()) {
-    write_object(out, o.object());
-    return;
-  }
-  const char* p = o.bytes_.data();
-  write_packed_members(out, p);
+  write_object(out, o.object());
 }
 
 }  // namespace zun::json

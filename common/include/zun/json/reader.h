@@ -98,6 +98,8 @@ class Reader {
   void bump() { ++pos_; }
   std::size_t offset() const { return pos_; }
   std::size_t size() const { return size_; }
+  // The whole input.
+  std::string_view text() const { return {data_, size_}; }
   // Levels open now: 1 inside the outermost array or object.
   int depth() const { return kDepthLimit - depth_left_; }
   // Where the texts that records keep are placed (none: each text gets a block of its

@@ -4,10 +4,11 @@
 // is already there keeps its place and replaces its value. Integers that fit 64 bits
 // stay integers (unsigned, or signed when negative); every other number is a double.
 //
-// `PackedObject` is the same map held as one block of bytes, for the free-form map of
-// a record that arrives by the thousand in one reply and is mostly carried along
-// rather than looked into (a device's metadata): one block per map instead of one per
-// member text, list and table, and in a reply read with a text arena not even that.
+// `PackedObject` is the same map held as the text it was read from, for the free-form
+// map of a record that arrives by the thousand in one reply and is mostly carried
+// along rather than looked into (a device's metadata): checked, then kept as one text
+// (in a reply read with a text arena, a place in a shared block) instead of a tree
+// with a block per member text, list and table.
 #pragma once
 
 #include <atomic>
@@ -135,11 +136,12 @@ struct Member {
   bool operator==(const Member&) const = default;
 };
 
-// An object that keeps the members read from a text in one block, and builds the
-// Object from them on the first look inside (once, also when several threads look at
-// once). Changing it (set, erase, the non-const accessors) lets the block go and keeps
-// the Object. Reading, writing, comparing, copying and every accessor give what an
-// Object read from the same text gives; a copy or a moved-to object owns its block.
+// An object that keeps the text its members were read from, and builds the Object from
+// it on the first look inside (once, also when several threads look at once); the size
+// is such a look, emptiness is not. Changing it (set, erase, the non-const accessors)
+// lets the text go and keeps the Object. Reading, writing, comparing, copying and every
+// accessor give what an Object read from the same text gives; a copy or a moved-to
+// object shares the text, which stays valid after the original goes.
 class PackedObject {
  public:
   PackedObject() = default;
@@ -151,7 +153,7 @@ class PackedObject {
   ~PackedObject();
 
   std::size_t size() const;
-  bool empty() const { return size() == 0; }
+  bool empty() const;
   void reserve(std::size_t n) { object().reserve(n); }
   const Member* begin() const { return object().begin(); }
   const Member* end() const { return object().end(); }
@@ -171,16 +173,13 @@ class PackedObject {
   bool operator==(const PackedObject& other) const;
 
  private:
-  explicit PackedObject(SharedText bytes) : bytes_(std::move(bytes)) {}
+  explicit PackedObject(SharedText text) : text_(std::move(text)) {}
   friend bool read_packed_object(Reader& r, PackedObject& out);
   friend void write_packed_object(std::string& out, const PackedObject& o);
-  static Value unpack_value(const char*& p);
-  static void unpack_members(const char*& p, Object& out);
 
-  // The members' bytes (from a reply's shared blocks or a block of its own; a copy
-  // shares them) with the Object built from them once looked into, or only the Object
-  // (built in code, or changed), or neither (empty).
-  SharedText bytes_;
+  // The map's text (never that of an empty map) with the Object built from it once
+  // looked into, or only the Object (built in code, or changed), or neither (empty).
+  SharedText text_;
   mutable std::atomic<Object*> object_{nullptr};
 };
 
