@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <random>
+
 #include "zun/json/record.h"
 #include "zun/json/value.h"
 
@@ -360,6 +364,79 @@ TEST(Integers, WidthsAndRanges) {
       {"1e+x", "invalid number", 4},
       {"\"1\"", "invalid type: string \"1\", expected f64", 3},
   });
+}
+
+// Short integers and decimals are read without from_chars: every digit count and
+// place of the point around the limits of that way (18 digits, 2^53) must give what
+// from_chars gives, and what it does not take must still fail as before.
+TEST(Numbers, ShortFormsReadAsFromCharsReadsThem) {
+  std::mt19937_64 random(15);
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "0.0",
+                                    "-0.0",
+                                    "0.5",
+                                    "9007199254740993.5",
+                                    "900719925474099.3",
+                                    "0.30000000000000004",
+                                    "123456789012345678",
+                                    "1234567890123456789",
+                                    "12345678901234567890",
+                                    "18446744073709551615"};
+  for (int digits = 1; digits <= 21; ++digits) {
+    for (int round = 0; round < 40; ++round) {
+      std::string d;
+      for (int i = 0; i < digits; ++i)
+        d += static_cast<char>('0' + (i == 0 ? 1 + random() % 9 : random() % 10));
+      texts.push_back(d);
+      texts.push_back("-" + d);
+      for (int point = 1; point < digits; ++point) {
+        texts.push_back(d.substr(0, point) + "." + d.substr(point));
+        texts.push_back("-0." + d.substr(point));
+      }
+    }
+  }
+  for (const std::string& text : texts) {
+    for (const std::string& after : {std::string(), std::string("]"), std::string(" ")}) {
+      double want;
+      std::from_chars(text.data(), text.data() + text.size(), want);
+      auto got = decode<std::vector<double>>("[" + text + after + (after == "]" ? "" : "]"));
+      ASSERT_TRUE(got.has_value()) << text << ": " << got.error().display();
+      ASSERT_EQ(got->size(), 1u) << text;
+      EXPECT_EQ(std::bit_cast<uint64_t>(got->front()), std::bit_cast<uint64_t>(want)) << text;
+    }
+    // An integer that fits 64 bits stays one (-0 does not).
+    const bool negative = text[0] == '-';
+    uint64_t magnitude = 0;
+    const auto [end, ec] =
+        std::from_chars(text.data() + (negative ? 1 : 0), text.data() + text.size(), magnitude);
+    const bool integer = ec == std::errc() && end == text.data() + text.size() &&
+                         (!negative || (magnitude != 0 && magnitude <= uint64_t{1} << 63));
+    auto value = decode<Value>(text);
+    ASSERT_TRUE(value.has_value()) << text;
+    if (!integer)
+      EXPECT_NE(value->as_double(), nullptr) << text;
+    else if (negative)
+      EXPECT_EQ(*value->as_negative(), static_cast<int64_t>(0 - magnitude)) << text;
+    else
+      EXPECT_EQ(*value->as_u64(), magnitude) << text;
+  }
+  expect_cases<Value>({
+      {"00", "invalid number", 2},
+      {"-01", "invalid number", 3},
+      {"1.", "EOF while parsing a value", 2},
+      {"1.]", "invalid number", 3},
+      {"1.e5", "invalid number", 3},
+      {"0.5e", "EOF while parsing a value", 4},
+      {"0.5ex", "invalid number", 5},
+      {"[1.5.5]", "expected `,` or `]`", 5},
+      {"[12a]", "expected `,` or `]`", 4},
+      {"-", "EOF while parsing a value", 1},
+      {"-x", "invalid number", 2},
+      {"--1", "invalid number", 2},
+  });
+  EXPECT_EQ(*decode<double>("1.5e3"), 1500.0);
+  EXPECT_EQ(*decode<double>("25E-1"), 2.5);
 }
 
 TEST(Nesting, LimitIs127LevelsForReadValues) {

@@ -82,30 +82,39 @@ constexpr auto kStringStop = [] {
                                                       bool& unchecked) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Lead and continuation bytes, compared as signed bytes: 80..BF lie below C0,
-  // C2..DF between C1 and E0, E0..EF between DF and F0.
-  const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xC0));
-  const __m128i c1 = _mm_set1_epi8(static_cast<char>(0xC1));
-  const __m128i df = _mm_set1_epi8(static_cast<char>(0xDF));
-  const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
-  const __m128i f0 = _mm_set1_epi8(static_cast<char>(0xF0));
   uint32_t carry = 0;  // continuation bytes that the last block's leads still expect
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const unsigned stops = stop_bytes(v);
-    const unsigned in_run = stops != 0 ? (1u << __builtin_ctz(stops)) - 1 : 0xFFFFu;
+    const unsigned in_run = (stops - 1) & ~stops & 0xFFFFu;  // the bytes before the stop
     const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v)) & in_run;
     if ((highs | carry) != 0) {
-      const unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, c0)));
-      const unsigned lead2 = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, c1), _mm_cmplt_epi8(v, e0))));
-      const unsigned lead3 = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)),
-                           _mm_and_si128(_mm_cmpgt_epi8(v, df), _mm_cmplt_epi8(v, f0)))));
-      const uint32_t expected = (lead2 << 1 | lead3 << 1 | lead3 << 2 | carry);
-      const bool known = ((cont | lead2 | lead3) & in_run) == highs;
-      if (!known || (cont & in_run) != (expected & in_run)) unchecked = true;
+      // The kind of each high byte from its next bits (moved into the top bit of their
+      // byte): 10 continuation, 110 lead of two, 1110 lead of three, 1111 beyond.
+      auto bit = [&](int shift) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(v, shift)));
+      };
+      const unsigned b6 = bit(1);
+      const unsigned b5 = bit(2);
+      const unsigned b4 = bit(3);
+      const unsigned cont = highs & ~b6;
+      const unsigned lead2 = highs & b6 & ~b5;
+      const unsigned lead3 = highs & b6 & b5 & ~b4;
+      // Only the run's own leads expect continuation bytes: one past the stop byte
+      // means the run ends within a sequence.
+      const uint32_t expected = lead2 << 1 | lead3 << 1 | lead3 << 2 | carry;
+      // Leads of four bytes and the overlong leads C0 and C1 are left to the whole
+      // check, as are E0 and ED (their second bytes have narrower ranges).
+      const unsigned below_c2 = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0xC2)), v)));
+      unsigned odd = (highs & b6 & b5 & b4) | (lead2 & below_c2);
+      if (lead3 != 0) {
+        const __m128i e0_ed =
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0))),
+                         _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
+        odd |= lead3 & static_cast<unsigned>(_mm_movemask_epi8(e0_ed));
+      }
+      if (odd != 0 || cont != (expected & in_run)) unchecked = true;
       carry = (expected >> 16) | ((expected & 0xFFFFu & ~in_run) != 0 ? 1u : 0u);
     }
     if (stops != 0) {
@@ -125,6 +134,36 @@ constexpr auto kStringStop = [] {
 
 constexpr bool is_digit(int c) {
   return c >= '0' && c <= '9';
+}
+
+// An integer of 64 bits with its sign.
+[[gnu::always_inline]] inline void set_integer(Number& out, bool negative, uint64_t magnitude) {
+  if (!negative) {
+    out.kind = Number::Kind::unsigned_integer;
+    out.u = magnitude;
+  } else if (magnitude == 0) {
+    // -0 has no integer form; it is the floating-point negative zero.
+    out.kind = Number::Kind::floating;
+    out.f = -0.0;
+  } else if (magnitude <= uint64_t{1} << 63) {
+    out.kind = Number::Kind::negative_integer;
+    out.i = static_cast<int64_t>(0 - magnitude);
+  } else {
+    out.kind = Number::Kind::floating;
+    out.f = -static_cast<double>(magnitude);
+  }
+}
+
+// The digits at `p`, at most `most` of them, added to `sig`; where the first non-digit
+// is.
+[[gnu::always_inline]] inline const char* add_digits(const char* p, const char* end,
+                                                     std::ptrdiff_t most, uint64_t& sig) {
+  for (const char* limit = p + std::min(most, end - p); p < limit; ++p) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit > 9) break;
+    sig = sig * 10 + digit;
+  }
+  return p;
 }
 
 int hex_value(char c) {
@@ -406,6 +445,43 @@ bool Reader::parse_escape(std::string& buf) {
 // --- numbers
 
 bool Reader::parse_number(Number& out) {
+  // The usual numbers first: an integer of up to 18 digits, or one with a fraction of
+  // up to 18 digits in all that is exact as a double (its digits as an integer below
+  // 2^53 divided by a power of ten below 10^18, both exact, so the one rounding of the
+  // division gives the nearest double, as from_chars does). Anything else, including
+  // every malformed number, takes the general reading, from the start.
+  const char* const begin = data_ + pos_;
+  const char* const end = data_ + size_;
+  const bool negative = *begin == '-';
+  const char* p = begin + (negative ? 1 : 0);
+  const char* const digits = p;
+  uint64_t sig = 0;
+  p = add_digits(p, end, 18, sig);
+  const auto whole = p - digits;
+  if (whole == 0 || (whole > 1 && *digits == '0') || (p < end && is_digit(*p)))
+    return parse_number_slow(out);
+  if (p == end || (*p != '.' && *p != 'e' && *p != 'E')) {
+    pos_ = static_cast<std::size_t>(p - data_);
+    set_integer(out, negative, sig);
+    return true;
+  }
+  if (*p != '.') return parse_number_slow(out);
+  const char* const fraction = ++p;
+  p = add_digits(p, end, 18 - whole, sig);
+  const auto places = p - fraction;
+  if (places == 0 || sig >= (uint64_t{1} << 53) ||
+      (p < end && (is_digit(*p) || *p == 'e' || *p == 'E')))
+    return parse_number_slow(out);
+  static constexpr double kPowers[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+  const double magnitude = static_cast<double>(sig) / kPowers[places];
+  pos_ = static_cast<std::size_t>(p - data_);
+  out.kind = Number::Kind::floating;
+  out.f = negative ? -magnitude : magnitude;
+  return true;
+}
+
+[[gnu::noinline]] bool Reader::parse_number_slow(Number& out) {
   std::size_t start = pos_;
   bool negative = data_[pos_] == '-';
   if (negative) ++pos_;
@@ -448,20 +524,7 @@ bool Reader::parse_number(Number& out) {
     while (pos_ < size_ && is_digit(data_[pos_])) ++pos_;
   }
   if (!is_float) {
-    if (!negative) {
-      out.kind = Number::Kind::unsigned_integer;
-      out.u = sig;
-    } else if (sig == 0) {
-      // -0 has no integer form; it is the floating-point negative zero.
-      out.kind = Number::Kind::floating;
-      out.f = -0.0;
-    } else if (sig <= uint64_t{1} << 63) {
-      out.kind = Number::Kind::negative_integer;
-      out.i = static_cast<int64_t>(0 - sig);
-    } else {
-      out.kind = Number::Kind::floating;
-      out.f = -static_cast<double>(sig);
-    }
+    set_integer(out, negative, sig);
     return true;
   }
   out.kind = Number::Kind::floating;
@@ -663,21 +726,21 @@ bool Reader::skip_value() {
 
 // --- typed reads
 
-bool Reader::read_str(std::string_view& out, std::string_view expecting) {
+bool Reader::read_str_slow(std::string_view& out, std::string_view expecting) {
   int c = peek();
   if (c == '"') return parse_string_view(out);
   if (c == kEnd) return fail_next("EOF while parsing a value");
   return invalid_type(expecting);
 }
 
-bool Reader::read_string(std::string& out, std::string_view expecting) {
+bool Reader::read_string_slow(std::string& out, std::string_view expecting) {
   int c = peek();
   if (c == '"') return parse_string(out);
   if (c == kEnd) return fail_next("EOF while parsing a value");
   return invalid_type(expecting);
 }
 
-bool Reader::read_bool(bool& out) {
+bool Reader::read_bool_slow(bool& out) {
   int c = peek();
   if (c == 't') {
     out = true;
@@ -691,14 +754,14 @@ bool Reader::read_bool(bool& out) {
   return invalid_type("a boolean");
 }
 
-bool Reader::read_number(Number& out, std::string_view expecting) {
+bool Reader::read_number_slow(Number& out, std::string_view expecting) {
   int c = peek();
   if (c == '-' || is_digit(c)) return parse_number(out);
   if (c == kEnd) return fail_next("EOF while parsing a value");
   return invalid_type(expecting);
 }
 
-bool Reader::read_unit() {
+bool Reader::read_unit_slow() {
   int c = peek();
   if (c == 'n') return parse_null();
   if (c == kEnd) return fail_next("EOF while parsing a value");

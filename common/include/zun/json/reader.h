@@ -144,11 +144,38 @@ class Reader {
 
   // --- typed reads as every value type does them: whitespace, end of input,
   // and the type error naming `expecting` for a value of another kind
-  bool read_str(std::string_view& out, std::string_view expecting);
-  bool read_string(std::string& out, std::string_view expecting = "a string");
-  bool read_bool(bool& out);
-  bool read_number(Number& out, std::string_view expecting);
-  bool read_unit();  // null, expecting "unit"
+  // Each first looks for its value right at the point, as compact texts have it.
+  bool read_str(std::string_view& out, std::string_view expecting) {
+    if (at('"')) [[likely]]
+      return parse_string_view(out);
+    return read_str_slow(out, expecting);
+  }
+  bool read_string(std::string& out, std::string_view expecting = "a string") {
+    if (at('"')) [[likely]]
+      return parse_string(out);
+    return read_string_slow(out, expecting);
+  }
+  bool read_bool(bool& out) {
+    if (at('t') && take_bytes("true")) {
+      out = true;
+      return true;
+    }
+    if (at('f') && take_bytes("false")) {
+      out = false;
+      return true;
+    }
+    return read_bool_slow(out);
+  }
+  bool read_number(Number& out, std::string_view expecting) {
+    if (pos_ < size_ && (data_[pos_] == '-' || (data_[pos_] >= '0' && data_[pos_] <= '9')))
+        [[likely]]
+      return parse_number(out);
+    return read_number_slow(out, expecting);
+  }
+  bool read_unit() {  // null, expecting "unit"
+    if (at('n') && take_bytes("null")) return true;
+    return read_unit_slow();
+  }
   // "invalid type: <found>, expected <expecting>" for the value at the point; a
   // scalar is consumed first, an array or object is not; other text fails with
   // the syntax error.
@@ -181,6 +208,7 @@ class Reader {
       first = false;
       return parse_string_view(key) ? 1 : -1;
     }
+    if (at('}')) return 0;
     return next_key_slow(first, key);
   }
   // After `{`, where the next key is expected to be `quoted` (a key in its quotation
@@ -302,6 +330,13 @@ class Reader {
  private:
   enum class ErrorState : uint8_t { none, placed, unplaced };
 
+  bool at(char c) const { return pos_ < size_ && data_[pos_] == c; }
+  bool read_str_slow(std::string_view& out, std::string_view expecting);
+  bool read_string_slow(std::string& out, std::string_view expecting);
+  bool read_bool_slow(bool& out);
+  bool read_number_slow(Number& out, std::string_view expecting);
+  bool read_unit_slow();
+  bool parse_number_slow(Number& out);
   bool parse_colon_after_space();
   bool parse_literal_slow(std::string_view word);
   int next_element_slow(bool& first);
