@@ -332,8 +332,10 @@ struct Peak {
   long long allocations = 0;
 };
 
-// The heap above what was live before, over one decode and the list's destruction.
+// The heap above what was live before, over one decode and the list's destruction,
+// with none of the blocks that earlier decodes left for reuse.
 Peak peak_of_one_decode(const Body& body) {
+  zun::TextArena::release_spare_blocks();
   g_live = 0;
   g_peak = 0;
   g_allocations = 0;

@@ -4,9 +4,11 @@
 
 namespace zun {
 
-// A block's count of references; its bytes follow it.
+// A block's count of references, and whether it is an arena's (of kBlockBytes); its
+// bytes follow it.
 struct SharedBlock {
   std::atomic<std::uint32_t> refs;
+  bool arena_sized;
 
   char* bytes() { return reinterpret_cast<char*>(this + 1); }
 };
@@ -20,12 +22,54 @@ constexpr std::uint32_t kArenaHold = std::uint32_t{1} << 31;
 
 SharedBlock* new_block(std::size_t bytes, std::uint32_t refs) {
   void* raw = ::operator new(sizeof(SharedBlock) + bytes);
-  return new (raw) SharedBlock{refs};
+  return new (raw) SharedBlock{refs, false};
 }
 
-void free_block(SharedBlock* block) noexcept {
+void delete_block(SharedBlock* block) noexcept {
   block->~SharedBlock();
   ::operator delete(block);
+}
+
+// Arena blocks whose texts are all gone, kept by the thread that let go of them for its
+// next arena: a reply read after another (each listing) then neither takes memory from
+// the system again nor faults its pages in, which costs a list of a thousand devices
+// about a third of its reading time once the allocator has given the last list's
+// memory back. Plain data, so that it is still there for texts let go of while the
+// thread ends; the guard below empties it then.
+struct Spares {
+  static constexpr std::size_t kKept = 64;  // 2 MiB
+  SharedBlock* blocks[kKept];
+  std::size_t count;
+  bool closed;
+};
+thread_local Spares spares;
+
+struct SparesGuard {
+  ~SparesGuard() {
+    TextArena::release_spare_blocks();
+    spares.closed = true;
+  }
+};
+
+void free_block(SharedBlock* block) noexcept {
+  if (block->arena_sized && !spares.closed && spares.count < Spares::kKept) {
+    // Made, and bound to the thread's end, when the thread first keeps a block.
+    thread_local SparesGuard guard;
+    spares.blocks[spares.count++] = block;
+    return;
+  }
+  delete_block(block);
+}
+
+SharedBlock* arena_block() {
+  if (spares.count != 0) {
+    SharedBlock* block = spares.blocks[--spares.count];
+    block->refs.store(kArenaHold, std::memory_order_relaxed);
+    return block;
+  }
+  SharedBlock* block = new_block(TextArena::kBlockBytes - sizeof(SharedBlock), kArenaHold);
+  block->arena_sized = true;
+  return block;
 }
 
 // Texts larger than this are not worth sharing a block: each takes one of its own.
@@ -62,10 +106,14 @@ void SharedText::release(SharedBlock* block) noexcept {
 SharedText TextArena::place_in_new_block(std::string_view text) {
   if (text.size() >= kSharedLimit) return SharedText(text);
   retire();
-  block_ = new_block(kBlockBytes - sizeof(SharedBlock), kArenaHold);
+  block_ = arena_block();
   next_ = block_->bytes();
   end_ = reinterpret_cast<char*>(block_) + kBlockBytes;
   return place(text);
+}
+
+void TextArena::release_spare_blocks() noexcept {
+  while (spares.count != 0) delete_block(spares.blocks[--spares.count]);
 }
 
 void TextArena::retire() noexcept {

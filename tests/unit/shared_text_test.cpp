@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zun {
@@ -74,6 +75,28 @@ TEST(SharedText, CopiesAndMovesAreTheSameText) {
   EXPECT_EQ(b, std::string_view("Теплосчётчик №1"));
   EXPECT_LT(SharedText("a"), SharedText("b"));
   EXPECT_EQ(b.str() + "!", "Теплосчётчик №1!");
+}
+
+// Blocks are kept for reuse by the thread that lets go of them, and given back when it
+// ends: texts placed in one thread and let go of in another, then more placed in both.
+TEST(SharedText, BlocksLetGoOfInAnotherThreadAreReusedThere) {
+  std::vector<SharedText> from_worker;
+  std::thread worker([&] {
+    TextArena arena;
+    for (std::size_t i = 0; i < 3000; ++i) from_worker.push_back(arena.place(text_of(i)));
+  });
+  worker.join();
+  from_worker.clear();  // the worker's blocks are now this thread's spares
+  TextArena arena;
+  std::vector<SharedText> again;
+  for (std::size_t i = 0; i < 3000; ++i) again.push_back(arena.place(text_of(i + 1)));
+  for (std::size_t i = 0; i < again.size(); i += 97) EXPECT_EQ(again[i], text_of(i + 1)) << i;
+  std::thread([] {
+    TextArena other;
+    SharedText t = other.place("в другом потоке");
+    EXPECT_EQ(t, "в другом потоке");
+  }).join();
+  TextArena::release_spare_blocks();
 }
 
 }  // namespace

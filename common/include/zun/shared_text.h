@@ -131,8 +131,9 @@ class SharedText {
 };
 
 // Places texts in blocks of kBlockBytes, one after another; a text too large to share a
-// block gets one of its own. A block is freed when the arena has moved past it (or is
-// destroyed) and the last text placed in it is gone. One arena serves one thread.
+// block gets one of its own. A block is let go of when the arena has moved past it (or
+// is destroyed) and the last text placed in it is gone; the thread that lets go of it
+// keeps a few such blocks for its next arenas. One arena serves one thread.
 class TextArena {
  public:
   static constexpr std::size_t kBlockBytes = 32 * 1024;
@@ -141,6 +142,9 @@ class TextArena {
   TextArena(const TextArena&) = delete;
   TextArena& operator=(const TextArena&) = delete;
   ~TextArena() { retire(); }
+
+  // Frees the blocks this thread keeps for its next arenas (at most 2 MiB).
+  static void release_spare_blocks() noexcept;
 
   SharedText place(std::string_view text) {
     if (text.size() >= static_cast<std::size_t>(end_ - next_)) [[unlikely]]
