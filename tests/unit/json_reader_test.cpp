@@ -314,6 +314,25 @@ TEST(Integers, ReadInPlaceAsTheGeneralWayReadsThem) {
                           {"00000000 ", "invalid number", 2}});
 }
 
+// A sequence cut short by the closing quotation mark is bad even when the bytes after
+// the mark would complete it, and a good text before non-ASCII text in the same block
+// of the scan stays good.
+TEST(Strings, SequencesEndAtTheClosingQuote) {
+  for (uint32_t n = 0; n <= 40; ++n) {
+    const std::string run(n, 'a');
+    for (const std::string lead : {"\xD0", "\xE2", "\xE2\x84"}) {
+      SCOPED_TRACE(::testing::Message() << "offset " << n << ", lead of " << lead.size());
+      auto got = decode<std::vector<std::string>>("[\"" + run + lead + "\",\"\x96\x96\"]");
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().message, "invalid unicode code point");
+      EXPECT_EQ(got.error().column, n + 3);
+    }
+    auto got = decode<std::vector<std::string>>("[\"" + run + "\",\"Ж№\",\"" + run + "ИТП\"]");
+    ASSERT_TRUE(got.has_value()) << n << ": " << got.error().display();
+    EXPECT_EQ(*got, (std::vector<std::string>{run, "Ж№", run + "ИТП"}));
+  }
+}
+
 TEST(TypeErrors, FoundTexts) {
   expect_cases<uint8_t>({
       {"null", "invalid type: null, expected u8", 4},

@@ -28,6 +28,14 @@ constexpr auto kStringStop = [] {
 }();
 
 #if defined(__SSE2__)
+// The back-slashes and control bytes among the 16 of `v`, one bit each.
+[[gnu::always_inline]] inline unsigned stop_bytes_but_quotes(__m128i v) {
+  // A byte is a control byte when the unsigned minimum with 0x1f leaves it as it is.
+  const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                                    _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v));
+  return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+
 // The stop bytes among the 16 of `v`, one bit each.
 [[gnu::always_inline]] inline unsigned stop_bytes(__m128i v) {
   const __m128i quote = _mm_set1_epi8('"');
@@ -90,30 +98,29 @@ constexpr auto kStringStop = [] {
     const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v)) & in_run;
     if ((highs | carry) != 0) {
       // The kind of each high byte from its next bits (moved into the top bit of their
-      // byte): 10 continuation, 110 lead of two, 1110 lead of three, 1111 beyond.
+      // byte): 10 a continuation, 11 a lead, 111 the lead of three bytes or more.
       auto bit = [&](int shift) {
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(v, shift)));
       };
+      auto equal = [&](int byte) {
+        return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte)));
+      };
       const unsigned b6 = bit(1);
       const unsigned b5 = bit(2);
-      const unsigned b4 = bit(3);
+      const unsigned lead = highs & b6;
       const unsigned cont = highs & ~b6;
-      const unsigned lead2 = highs & b6 & ~b5;
-      const unsigned lead3 = highs & b6 & b5 & ~b4;
+      uint32_t expected = lead << 1 | carry;
+      // The overlong leads C0 and C1 are left to the whole check, and so are leads of
+      // four bytes, and E0 and ED (their second bytes have narrower ranges).
+      unsigned odd = lead & static_cast<unsigned>(_mm_movemask_epi8(
+                                _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0xC2)), v)));
+      if (const unsigned lead3 = lead & b5; lead3 != 0) {
+        expected |= lead3 << 2;
+        odd |= lead3 & (bit(3) | static_cast<unsigned>(
+                                     _mm_movemask_epi8(_mm_or_si128(equal(0xE0), equal(0xED)))));
+      }
       // Only the run's own leads expect continuation bytes: one past the stop byte
       // means the run ends within a sequence.
-      const uint32_t expected = lead2 << 1 | lead3 << 1 | lead3 << 2 | carry;
-      // Leads of four bytes and the overlong leads C0 and C1 are left to the whole
-      // check, as are E0 and ED (their second bytes have narrower ranges).
-      const unsigned below_c2 = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0xC2)), v)));
-      unsigned odd = (highs & b6 & b5 & b4) | (lead2 & below_c2);
-      if (lead3 != 0) {
-        const __m128i e0_ed =
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0))),
-                         _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
-        odd |= lead3 & static_cast<unsigned>(_mm_movemask_epi8(e0_ed));
-      }
       if (odd != 0 || cont != (expected & in_run)) unchecked = true;
       carry = (expected >> 16) | ((expected & 0xFFFFu & ~in_run) != 0 ? 1u : 0u);
     }
@@ -291,13 +298,16 @@ bool Reader::scan_string(std::string& buf, std::string_view& out) {
 #if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned stops = stop_bytes(v);
+    const unsigned quotes =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+    const unsigned stops = quotes | stop_bytes_but_quotes(v);
     const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v));
     if (stops != 0) {
       // The stop byte and those before it; a stop byte is never a high one.
-      if ((highs & (stops ^ (stops - 1))) != 0) break;
+      const unsigned upto = stops ^ (stops - 1);
+      if ((highs & upto) != 0) break;
       const std::size_t len = i + static_cast<unsigned>(__builtin_ctz(stops));
-      if (p[len] == '"') [[likely]] {
+      if ((quotes & upto) != 0) [[likely]] {
         out = std::string_view(p, len);
         pos_ = start + len + 1;
         return true;
@@ -890,7 +900,7 @@ int Reader::next_element_slow(bool& first) {
   return 1;
 }
 
-bool Reader::end_array() {
+bool Reader::end_array_slow() {
   int c = peek();
   if (c == ']') {
     bump();
@@ -930,7 +940,7 @@ bool Reader::parse_colon_after_space() {
   return fail_next(c == kEnd ? "EOF while parsing an object" : "expected `:`");
 }
 
-bool Reader::end_object() {
+bool Reader::end_object_slow() {
   int c = peek();
   if (c == '}') {
     bump();

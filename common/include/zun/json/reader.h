@@ -198,7 +198,13 @@ class Reader {
     return next_element_slow(first);
   }
   // After the last element: consumes `]`, or fails with "trailing characters" etc.
-  bool end_array();
+  bool end_array() {
+    if (at(']')) [[likely]] {
+      ++pos_;
+      return true;
+    }
+    return end_array_slow();
+  }
   // After `{`: 1 with the key read, 0 at `}` (left in place), -1 on error.
   int next_key(bool& first, std::string_view& key) {
     // Compact text: the key's quotation mark (after the comma) right at the point.
@@ -253,7 +259,13 @@ class Reader {
     }
     return parse_colon_after_space();
   }
-  bool end_object();
+  bool end_object() {
+    if (at('}')) [[likely]] {
+      ++pos_;
+      return true;
+    }
+    return end_object_slow();
+  }
 
   // Full container frames: at `[` / `{` (already peeked), enter the level, run
   // `body`, then close. On failure the closing bracket is still looked for and a
@@ -338,6 +350,8 @@ class Reader {
   bool read_unit_slow();
   bool parse_number_slow(Number& out);
   bool parse_colon_after_space();
+  bool end_array_slow();
+  bool end_object_slow();
   bool parse_literal_slow(std::string_view word);
   int next_element_slow(bool& first);
   int next_key_slow(bool& first, std::string_view& key);
