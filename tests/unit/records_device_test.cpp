@@ -80,6 +80,37 @@ TEST(ResourceType, PlainEnumerationForms) {
   EXPECT_EQ(decode_resource_type(R"({"heating":null})"), ResourceType::heating);
 }
 
+// A name is found in place when its quotation marks hold nothing else; every other
+// string, and a name near the end of the text, takes the general way to the same result.
+TEST(DeviceType, NamesInPlaceAndOtherwise) {
+  const std::string padding(20, ' ');
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {R"("tirel_automatic")", ""},
+      {R"("tirel_automatic2")", "unknown variant `tirel_automatic2`"},
+      {R"("tirel_automati")", "unknown variant `tirel_automati`"},
+      {R"("km\u0035")", ""},
+      {R"("km5\"")", "unknown variant `km5\"`"},
+      {"\"km5\n\"", "control character (\\u0000-\\u001F) found while parsing a string"},
+      {R"("km5)", "EOF while parsing a string"},
+      {R"("")", "unknown variant ``"},
+  };
+  for (const auto& [text, error] : texts) {
+    for (const std::string& form : {text, text + padding, "{" + text + ":null}" + padding}) {
+      SCOPED_TRACE(form);
+      const auto type = decode_device_type(form);
+      if (error.empty()) {
+        ASSERT_TRUE(type) << type.error().display();
+        continue;
+      }
+      ASSERT_FALSE(type);
+      EXPECT_TRUE(type.error().message.starts_with(error)) << type.error().display();
+    }
+  }
+  EXPECT_EQ(decode_device_type(R"("km\u0035")")->model, DeviceModel::km5);
+  EXPECT_EQ(decode_device_type(R"("tirel_automatic"         )")->model,
+            DeviceModel::tirel_automatic);
+}
+
 TEST(ConnectionMode, FormsAndRefusals) {
   check_cases(
       decode_connection_mode,

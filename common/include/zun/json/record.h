@@ -42,6 +42,7 @@
 // values of their own kind give their own expected text in `r.invalid_type(...)`.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -55,6 +56,10 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "zun/datetime.h"
 #include "zun/json/reader.h"
@@ -302,10 +307,13 @@ class NameTable {
       std::size_t at = slot_of(names[i]);
       while (slots_[at] != 0) at = (at + 1) % kSlots;
       slots_[at] = static_cast<uint8_t>(i + 1);
+      longest_ = std::max(longest_, names[i].size());
     }
   }
 
   std::span<const std::string_view> names() const { return names_; }
+  // The length of the longest name.
+  constexpr std::size_t longest() const { return longest_; }
 
   // The index of `text` among the names, or N.
   std::size_t find(std::string_view text) const {
@@ -331,10 +339,44 @@ class NameTable {
 
   std::array<std::string_view, N> names_;
   std::array<uint8_t, kSlots> slots_{};
+  std::size_t longest_ = 0;
 };
+
+// At a `"`: the bytes up to the next `"` when it comes within `longest` + 1 bytes, else
+// none. They are a string's whole text only when none of them is a back-slash or a
+// control byte, which a caller that compares them with plain names makes sure of.
+inline std::string_view short_quoted_bytes(std::string_view rest, std::size_t longest) {
+  const std::size_t window = std::min(longest + 1, rest.size() - 1);
+#if defined(__SSE2__)
+  if (window <= 16 && rest.size() >= 17) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data() + 1));
+    const unsigned quotes =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')))) &
+        ((1u << window) - 1);
+    if (quotes == 0) return {};
+    return rest.substr(1, static_cast<std::size_t>(__builtin_ctz(quotes)));
+  }
+#endif
+  for (std::size_t i = 1; i <= window; ++i)
+    if (rest[i] == '"') return rest.substr(1, i - 1);
+  return {};
+}
 
 template <std::size_t N>
 bool read_variant(Reader& r, const NameTable<N>& table, std::size_t& index) {
+  // A name in its quotation marks is found in place: the names have nothing to escape,
+  // so bytes equal to one are the whole string. Anything else takes the general way,
+  // which gives every error.
+  if (r.peek() == '"') {
+    const std::string_view quoted = short_quoted_bytes(r.rest(), table.longest());
+    if (quoted.data() != nullptr) {
+      index = table.find(quoted);
+      if (index < N) {
+        r.skip_bytes(quoted.size() + 2);
+        return true;
+      }
+    }
+  }
   std::string_view text;
   if (!r.read_str(text, "variant identifier")) return false;
   index = table.find(text);
