@@ -308,6 +308,7 @@ class NameTable {
       while (slots_[at] != 0) at = (at + 1) % kSlots;
       slots_[at] = static_cast<uint8_t>(i + 1);
       longest_ = std::max(longest_, names[i].size());
+      for (std::size_t k = 0; k < names[i].size() && k < 16; ++k) padded_[i][k] = names[i][k];
     }
   }
 
@@ -322,6 +323,27 @@ class NameTable {
       if (slot == 0) return N;
       if (same_text(names_[slot - 1u], text)) return slot - 1u;
     }
+  }
+
+  // As find, for a text followed by enough of the input that 16 bytes can be read from
+  // its start: a name of up to 16 bytes is then compared in one step, whatever its
+  // length, so that the many different names of a list cost no mispredicted branches.
+  std::size_t find_in_place(std::string_view text) const {
+#if defined(__SSE2__)
+    if (text.size() <= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+      const unsigned wanted = (1u << text.size()) - 1;
+      for (std::size_t at = slot_of(text);; at = (at + 1) % kSlots) {
+        const uint8_t slot = slots_[at];
+        if (slot == 0) return N;
+        const std::size_t i = slot - 1u;
+        const __m128i name = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded_[i].data()));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, name)));
+        if ((same & wanted) == wanted && names_[i].size() == text.size()) return i;
+      }
+    }
+#endif
+    return find(text);
   }
 
  private:
@@ -340,6 +362,7 @@ class NameTable {
   std::array<std::string_view, N> names_;
   std::array<uint8_t, kSlots> slots_{};
   std::size_t longest_ = 0;
+  std::array<std::array<char, 16>, N> padded_{};  // the names' first 16 bytes, zeros after
 };
 
 // At a `"`: the bytes up to the next `"` when it comes within `longest` + 1 bytes, else
@@ -368,9 +391,10 @@ bool read_variant(Reader& r, const NameTable<N>& table, std::size_t& index) {
   // so bytes equal to one are the whole string. Anything else takes the general way,
   // which gives every error.
   if (r.peek() == '"') {
-    const std::string_view quoted = short_quoted_bytes(r.rest(), table.longest());
+    const std::string_view rest = r.rest();
+    const std::string_view quoted = short_quoted_bytes(rest, table.longest());
     if (quoted.data() != nullptr) {
-      index = table.find(quoted);
+      index = rest.size() > 16 ? table.find_in_place(quoted) : table.find(quoted);
       if (index < N) {
         r.skip_bytes(quoted.size() + 2);
         return true;
