@@ -212,10 +212,19 @@ TEST(Literals, CutOrWrongAtEveryLetter) {
     EXPECT_TRUE(decode<Value>("[" + word + "," + word + "]").has_value()) << word;
     EXPECT_TRUE(decode<Value>(word + " ").has_value()) << word;
   }
-  expect_cases<bool>({{"tru", "EOF while parsing a value", 3}, {"falsy", "expected ident", 5}});
+  expect_cases<bool>({
+      {"tru", "EOF while parsing a value", 3},
+      {"fals", "EOF while parsing a value", 4},
+      {"falsy", "expected ident", 5},
+      {"truE", "expected ident", 4},
+      {"truex", "trailing characters", 5},
+      {"nul", "EOF while parsing a value", 3},
+      {"null", "invalid type: null, expected a boolean", 4},
+  });
   expect_cases<std::optional<uint8_t>>({{"nul", "EOF while parsing a value", 3}});
-  EXPECT_EQ(*decode<bool>("true"), true);
-  EXPECT_EQ(*decode<bool>("false"), false);
+  for (const char* text : {"true", " true", "true "}) EXPECT_EQ(*decode<bool>(text), true) << text;
+  for (const char* text : {"false", " false", "false "})
+    EXPECT_EQ(*decode<bool>(text), false) << text;
   EXPECT_EQ(*decode<std::optional<uint8_t>>("null"), std::nullopt);
 }
 

@@ -11,6 +11,8 @@
 // that is how "missing field" lands just after the `}` it was found at.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -156,13 +158,17 @@ class Reader {
     return read_string_slow(out, expecting);
   }
   bool read_bool(bool& out) {
-    if (at('t') && take_bytes("true")) {
-      out = true;
-      return true;
-    }
-    if (at('f') && take_bytes("false")) {
-      out = false;
-      return true;
+    // Both words compared at once, without a branch on which it is.
+    if (size_ - pos_ >= 5) {
+      uint32_t head;
+      std::memcpy(&head, data_ + pos_, sizeof head);
+      const bool is_true = head == word_of("true");
+      const bool is_false = (head == word_of("fals")) & (data_[pos_ + 4] == 'e');
+      if (is_true | is_false) [[likely]] {
+        out = is_true;
+        pos_ += is_true ? 4 : 5;
+        return true;
+      }
     }
     return read_bool_slow(out);
   }
@@ -343,6 +349,9 @@ class Reader {
   enum class ErrorState : uint8_t { none, placed, unplaced };
 
   bool at(char c) const { return pos_ < size_ && data_[pos_] == c; }
+  static constexpr uint32_t word_of(const char (&text)[5]) {
+    return std::bit_cast<uint32_t>(std::array<char, 4>{text[0], text[1], text[2], text[3]});
+  }
   bool read_str_slow(std::string_view& out, std::string_view expecting);
   bool read_string_slow(std::string& out, std::string_view expecting);
   bool read_bool_slow(bool& out);

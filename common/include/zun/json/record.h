@@ -636,7 +636,7 @@ struct RecordCodec {
   // absent field, another order, whitespace, an undeclared key, the end) leaves the rest
   // to the general loop, in the state that the general loop would have reached.
   template <std::size_t I>
-  static int read_in_order(Reader& r, R& out, const Tables& t) {
+  [[gnu::always_inline]] static int read_in_order(Reader& r, R& out, const Tables& t) {
     const std::string& head = t.heads[I];
     if (head.empty()) return 0;
     const std::string_view text =
@@ -647,20 +647,15 @@ struct RecordCodec {
 
   static bool read_object_form(Reader& r, R& out, const Tables& t) {
     const Decl& s = t.decl;
-    uint64_t seen = 0;
-    bool first = true;
-    std::size_t hint = 0;
+    std::size_t hint = 0;  // the fields read in order
     int st = 1;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((st = read_in_order<I>(r, out, t), st == 1 ? (seen |= uint64_t{1} << I, true) : false) &&
-       ...);
+      (((st = read_in_order<I>(r, out, t)) == 1 && (++hint, true)) && ...);
     }
     (std::make_index_sequence<N>{});
     if (st < 0) return false;
-    if (seen != 0) {
-      first = false;
-      hint = static_cast<std::size_t>(std::countr_one(seen));
-    }
+    uint64_t seen = hint == 64 ? ~uint64_t{0} : (uint64_t{1} << hint) - 1;
+    bool first = hint == 0;
     for (;;) {
       int i;
       if (hint < N && !s.quoted_keys[hint].empty() && r.take_key(first, s.quoted_keys[hint])) {
