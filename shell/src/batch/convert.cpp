@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "zun/shared_text.h"
 #include "zun/text.h"
 
 namespace zun::batch {
@@ -99,8 +100,22 @@ struct DeviceFields {
   }
 };
 
-std::optional<std::string> device_location(const DeviceFields& fields) {
-  std::string location;
+// The texts of converted devices share blocks, as those of a device list read from the
+// server do: an import converts thousands, and each text of its own would be a heap
+// block. The thread's arena, and buffers the texts are put together in.
+TextArena& conversion_arena() {
+  thread_local TextArena arena;
+  return arena;
+}
+
+std::string& text_buffer() {
+  thread_local std::string buffer;
+  buffer.clear();
+  return buffer;
+}
+
+std::optional<SharedText> device_location(const DeviceFields& fields) {
+  std::string& location = text_buffer();
   for (ConsumedKey key : {kCity, kStreet, kHouseNumber}) {
     std::string_view part = fields.text_or_empty(key);
     if (part.empty()) continue;
@@ -113,10 +128,10 @@ std::optional<std::string> device_location(const DeviceFields& fields) {
       location += ", кв. ";
       location += apartment;
     }
-    return location;
+    return conversion_arena().place(location);
   }
   const std::string* address = fields.rest_text("address");
-  if (address && !address->empty()) return *address;
+  if (address && !address->empty()) return conversion_arena().place(*address);
   return std::nullopt;
 }
 
@@ -127,11 +142,10 @@ records::Device convert_fields(DeviceFields&& fields) {
 
   std::optional<std::string_view> number = fields.texts[kDeviceNumber];
   bool has_number = number && !number->empty() && *number != "0";
-  std::string name;
-  name.reserve(label.size() + 2 + (has_number ? number->size() : 1));
+  std::string& name = text_buffer();
   name.append(label).append(" #").append(has_number ? *number : "?");
-  device.name = name;
-  if (has_number) device.serial_number = std::string(*number);
+  device.name = conversion_arena().place(name);
+  if (has_number) device.serial_number = conversion_arena().place(*number);
 
   std::uint16_t port = kPortField.fallback;
   if (auto text = fields.texts[kPort]) port = kPortField.read(*text).value_or(port);
@@ -139,7 +153,8 @@ records::Device convert_fields(DeviceFields&& fields) {
   bool client = kind && *kind == kClientConnection;
   if (client) {
     const std::string* host = fields.rest_text("ip_address");
-    device.connection = records::ClientConnection{host ? *host : std::string(), port};
+    device.connection =
+        records::ClientConnection{host ? conversion_arena().place(*host) : SharedText(), port};
   } else {
     device.connection = records::ServerConnection{port};
   }
@@ -190,7 +205,7 @@ std::optional<std::uint16_t> NumberField::read(std::string_view text) const {
 records::DeviceType device_type_for_label(std::string_view label) {
   for (const LabelType& entry : kLabels)
     if (entry.label == label) return records::DeviceType{entry.model, {}};
-  return records::DeviceType::custom(std::string(label));
+  return records::DeviceType::custom(conversion_arena().place(label));
 }
 
 std::optional<std::string_view> device_skip_reason(const json::Value& record) {
