@@ -118,6 +118,10 @@ namespace zun::records {
 // Its texts are shared texts: a list read from a reply keeps them in a few large blocks
 // (decode_device_list), and a device copied or moved out of the list keeps what it needs.
 struct Device {
+  // Provided, so that a list making room for the next device does not first fill it
+  // with zeros: every member has its own initial value.
+  Device() noexcept {}
+
   Uuid id;
   SharedText name;
   DeviceType device_type;
