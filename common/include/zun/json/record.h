@@ -298,18 +298,31 @@ bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_
 
 // The names of an enumeration with a small hash index, built at compile time: a text
 // read by the thousand (a device's model) is found with one comparison, where a scan
-// would compare it with each name before it.
+// would compare it with each name before it. The index is chosen so that every name has
+// a slot of its own where it can: a name is then found at the first slot looked at,
+// whichever it is, and the search costs no mispredicted turn of its loop.
 template <std::size_t N>
 class NameTable {
  public:
   constexpr explicit NameTable(const std::array<std::string_view, N>& names) : names_(names) {
     for (std::size_t i = 0; i < N; ++i) {
-      std::size_t at = slot_of(names[i]);
-      while (slots_[at] != 0) at = (at + 1) % kSlots;
-      slots_[at] = static_cast<uint8_t>(i + 1);
       longest_ = std::max(longest_, names[i].size());
       for (std::size_t k = 0; k < names[i].size() && k < 16; ++k) padded_[i][k] = names[i][k];
     }
+    // The multiplier under which the fewest names are moved from their own slot by an
+    // earlier one (none, unless names share every byte the index looks at).
+    std::size_t fewest = N + 1;
+    uint32_t best = 0;
+    for (uint32_t attempt = 0; attempt < 64 && fewest != 0; ++attempt) {
+      multiplier_ = (attempt * 0x9E3779B1u + 0x7F4A7C15u) | 1u;
+      const std::size_t moved = fill_slots();
+      if (moved < fewest) {
+        fewest = moved;
+        best = multiplier_;
+      }
+    }
+    multiplier_ = best;
+    fill_slots();
   }
 
   std::span<const std::string_view> names() const { return names_; }
@@ -349,18 +362,35 @@ class NameTable {
  private:
   // Always a free slot left, so that a search for an unknown text ends.
   static constexpr std::size_t kSlots = N < 16 ? 32 : 128;
+  static constexpr unsigned kSlotBits = N < 16 ? 5 : 7;
   static_assert(N < 100, "a name table holds fewer than 100 names");
 
-  static constexpr std::size_t slot_of(std::string_view t) {
+  constexpr std::size_t slot_of(std::string_view t) const {
     if (t.empty()) return 0;
     auto at = [&](std::size_t i) {
-      return static_cast<std::size_t>(static_cast<unsigned char>(t[i]));
+      return static_cast<uint32_t>(static_cast<unsigned char>(t[i]));
     };
-    return (t.size() * 31 + at(0) * 7 + at(t.size() / 2) * 3 + at(t.size() - 1) * 131) % kSlots;
+    const uint32_t key = static_cast<uint32_t>(t.size()) * 31 + at(0) * 7 + at(t.size() / 2) * 3 +
+                         at(t.size() - 1) * 131;
+    return (key * multiplier_) >> (32 - kSlotBits);
+  }
+
+  // Places every name at its slot or the next free one after it; how many were moved.
+  constexpr std::size_t fill_slots() {
+    slots_ = {};
+    std::size_t moved = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+      std::size_t at = slot_of(names_[i]);
+      if (slots_[at] != 0) ++moved;
+      while (slots_[at] != 0) at = (at + 1) % kSlots;
+      slots_[at] = static_cast<uint8_t>(i + 1);
+    }
+    return moved;
   }
 
   std::array<std::string_view, N> names_;
   std::array<uint8_t, kSlots> slots_{};
+  uint32_t multiplier_ = 0;
   std::size_t longest_ = 0;
   std::array<std::array<char, 16>, N> padded_{};  // the names' first 16 bytes, zeros after
 };
