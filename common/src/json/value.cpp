@@ -377,17 +377,12 @@ bool read_packed_object(Reader& r, PackedObject& out) {
   // Checked by the same reading calls as read_object makes, so with the same errors at
   // the same points, and kept as it stands.
   const std::size_t start = r.offset();
-  bool any_member = false;
-  if (!r.each_member([&](std::string_view) {
-        any_member = true;
-        return check_value(r);
-      }))
-    return false;
+  if (!check_value(r)) return false;
+  const std::string_view read = r.text().substr(start, r.offset() - start);
   SharedText text;
-  if (any_member) {
-    const std::string_view read = r.text().substr(start, r.offset() - start);
+  // A map with a member has a key, so a quotation mark; an empty one is not kept.
+  if (read.find('"') != std::string_view::npos)
     text = r.arena() != nullptr ? r.arena()->place(read) : SharedText(read);
-  }
   if (out.text_.empty() && !out.object_.load(std::memory_order_relaxed))
     out.text_ = std::move(text);  // a fresh record's field: nothing to let go
   else

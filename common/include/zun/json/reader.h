@@ -87,8 +87,11 @@ class Reader {
   // Skips whitespace and returns the next byte without consuming it, or kEnd.
   int peek() {
     // Every whitespace byte lies at or below the space: one comparison passes the rest.
-    if (pos_<size_&& static_cast<unsigned char>(data_[pos_])> ' ') [[likely]]
-      return static_cast<unsigned char>(data_[pos_]);
+    if (pos_ < size_) {
+      const auto c = static_cast<unsigned char>(data_[pos_]);
+      if (c > ' ') [[likely]]
+        return c;
+    }
     while (pos_ < size_) {
       unsigned char c = static_cast<unsigned char>(data_[pos_]);
       if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;

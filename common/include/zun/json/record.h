@@ -541,6 +541,9 @@ struct RecordDecl {
   // Each key in quotation marks, as a compact text has it (Reader::take_key); empty for
   // a key with a character that a text would have to escape.
   std::array<std::string, sizeof...(F)> quoted_keys;
+  // Each member's head as a compact text has it after the member before: `,"key":`
+  // (empty where the quoted key is).
+  std::array<std::string, sizeof...(F)> heads;
 };
 
 // `"key"`, or "" when the key holds a quotation mark, a back-slash or a control byte.
@@ -552,7 +555,10 @@ RecordDecl<R, F...> record(std::string_view name, F... fields) {
   static_assert(sizeof...(F) <= 64, "a record holds at most 64 fields");
   std::array<std::string_view, sizeof...(F)> keys{fields.key...};
   std::array<std::string, sizeof...(F)> quoted{quoted_key(fields.key)...};
-  return {name, std::tuple<F...>(std::move(fields)...), keys, std::move(quoted)};
+  std::array<std::string, sizeof...(F)> heads;
+  for (std::size_t i = 0; i < heads.size(); ++i)
+    if (!quoted[i].empty()) heads[i] = "," + quoted[i] + ":";
+  return {name, std::tuple<F...>(std::move(fields)...), keys, std::move(quoted), std::move(heads)};
 }
 
 template <class R>
@@ -569,13 +575,15 @@ struct RecordCodec {
   using Fields = decltype(Decl::fields);
   static constexpr std::size_t N = std::tuple_size_v<Fields>;
 
-  static const Decl& declaration() { return tables().decl; }
+  static const Decl& declaration() {
+    static const Decl s = json_record(std::type_identity<R>{});
+    return s;
+  }
 
   static bool read(Reader& r, R& out) {
-    const Tables& t = tables();
-    const Decl& s = t.decl;
+    const Decl& s = declaration();
     int c = r.peek();
-    if (c == '{') return r.in_object([&] { return read_object_form(r, out, t); });
+    if (c == '{') return r.in_object([&] { return read_object_form(r, out, s); });
     if (c == '[') return r.in_array([&] { return read_array_form(r, out, s); });
     if (c == Reader::kEnd) return r.fail_next("EOF while parsing a value");
     return r.invalid_type(s.name);
@@ -590,22 +598,6 @@ struct RecordCodec {
   }
 
  private:
-  // The declaration, and each member's head as a compact text has it: `,"key":`, the
-  // comma left out before the first member; empty where the key needs escaping.
-  struct Tables {
-    Decl decl;
-    std::array<std::string, N> heads;
-  };
-  static const Tables& tables() {
-    static const Tables t = [] {
-      Tables made{json_record(std::type_identity<R>{}), {}};
-      for (std::size_t i = 0; i < N; ++i)
-        if (!made.decl.quoted_keys[i].empty()) made.heads[i] = "," + made.decl.quoted_keys[i] + ":";
-      return made;
-    }();
-    return t;
-  }
-
   template <class F>
   static void write_field(std::string& out, const R& v, const F& f, bool& first) {
     const auto& m = v.*(f.member);
@@ -666,21 +658,20 @@ struct RecordCodec {
   // absent field, another order, whitespace, an undeclared key, the end) leaves the rest
   // to the general loop, in the state that the general loop would have reached.
   template <std::size_t I>
-  [[gnu::always_inline]] static int read_in_order(Reader& r, R& out, const Tables& t) {
-    const std::string& head = t.heads[I];
+  [[gnu::always_inline]] static int read_in_order(Reader& r, R& out, const Decl& s) {
+    const std::string& head = s.heads[I];
     if (head.empty()) return 0;
     const std::string_view text =
         I == 0 ? std::string_view(head).substr(1) : std::string_view(head);
     if (!r.take_bytes(text)) return 0;
-    return read_field<I>(r, out, t.decl) ? 1 : -1;
+    return read_field<I>(r, out, s) ? 1 : -1;
   }
 
-  static bool read_object_form(Reader& r, R& out, const Tables& t) {
-    const Decl& s = t.decl;
+  static bool read_object_form(Reader& r, R& out, const Decl& s) {
     std::size_t hint = 0;  // the fields read in order
     int st = 1;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (((st = read_in_order<I>(r, out, t)) == 1 && (++hint, true)) && ...);
+      (((st = read_in_order<I>(r, out, s)) == 1 && (++hint, true)) && ...);
     }
     (std::make_index_sequence<N>{});
     if (st < 0) return false;
