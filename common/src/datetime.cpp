@@ -1,7 +1,5 @@
 #include "zun/datetime.h"
 
-#include <array>
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -9,10 +7,6 @@
 
 #include "zun/text.h"
 #include "zun/unicode.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace zun {
 
@@ -250,156 +244,6 @@ constexpr uint32_t kTenths[9] = {0,      100'000'000, 10'000'000, 1'000'000, 100
 // The longest common form: 19 bytes of date and time, ten of fraction, six of offset.
 constexpr std::size_t kCommonFormMax = 35;
 
-// The fraction after its mark at p[19] (up to eight digits in one word, then a ninth):
-// where the text goes on, with the nanoseconds in `nanos`, or 0 for none or ten digits
-// or more (the general reader drops those past the ninth).
-[[gnu::always_inline]] inline std::size_t read_common_fraction(const char* p, uint32_t& nanos) {
-  const uint64_t fraction = text_word(p + 20);
-  const int digits = leading_digits(fraction);
-  if (digits == 0) return 0;
-  nanos = digits_value(fraction, digits) * kTenths[digits];
-  std::size_t i = 20 + static_cast<std::size_t>(digits);
-  if (digits == 8) {
-    const unsigned ninth = static_cast<unsigned char>(p[28]) - unsigned{'0'};
-    if (ninth <= 9) {
-      nanos += ninth;
-      ++i;
-      if (static_cast<unsigned char>(p[29]) - unsigned{'0'} <= 9) return 0;
-    }
-  }
-  return i;
-}
-
-// Z or +HH:MM / -HH:MM at `at`: its length, with the offset in seconds, or 0.
-[[gnu::always_inline]] inline std::size_t read_common_offset(const char* at, int64_t& offset) {
-  static constexpr WordShape kOffset = shape("?dd:dd??");
-  if (*at == 'Z') {
-    offset = 0;
-    return 1;
-  }
-  if (*at != '+' && *at != '-') return 0;
-  const uint64_t zone = text_word(at);
-  const uint64_t zone_pairs = digit_pairs(zone);
-  const unsigned hours = byte_of(zone_pairs, 1), minutes = byte_of(zone_pairs, 4);
-  if (!((misfits(zone, kOffset) == 0) & (hours <= 23) & (minutes <= 59))) return 0;
-  offset = static_cast<int64_t>(hours * 3600 + minutes * 60);
-  if (*at == '-') offset = -offset;
-  return 6;
-}
-
-#if defined(__SSE2__)
-
-// Days of each month in a year without, then with, a leap day; none for the months
-// that are not (a month's tens digit is checked to be 0 or 1 before, so it is below 20).
-constexpr auto kMonthDays = [] {
-  std::array<std::array<uint8_t, 32>, 2> days{};
-  for (int leap = 0; leap < 2; ++leap)
-    for (unsigned m = 1; m <= 12; ++m)
-      days[leap][m] = static_cast<uint8_t>(days_in_month(leap ? 4 : 1, m));
-  return days;
-}();
-
-// Days from January 1 to the first of each month, in the same two kinds of year.
-constexpr auto kDaysBeforeMonthOfYear = [] {
-  std::array<std::array<uint16_t, 32>, 2> days{};
-  for (int leap = 0; leap < 2; ++leap)
-    for (unsigned m = 2; m <= 12; ++m)
-      days[leap][m] = static_cast<uint16_t>(days[leap][m - 1] + kMonthDays[leap][m - 1]);
-  return days;
-}();
-
-// Days from 0000-01-01 to January 1 of the year 100 * century + year_in_century (up to
-// 9999): 365 a year and one for each leap year before it, the leap years counted from the
-// two halves of the year without a division.
-constexpr unsigned days_before_year(unsigned century, unsigned year_in_century) {
-  const unsigned centuries = century + (year_in_century != 0);  // centuries begun before
-  return (century * 100 + year_in_century) * 365 + century * 25 + (year_in_century + 3) / 4 -
-         centuries + (centuries + 3) / 4;
-}
-
-constexpr int64_t days_from_civil_in_parts(unsigned century, unsigned year_in_century, bool leap,
-                                           unsigned m, unsigned d) {
-  return static_cast<int64_t>(days_before_year(century, year_in_century) +
-                              kDaysBeforeMonthOfYear[leap][m] + d - 1) -
-         days_before_year(19, 70);
-}
-
-static_assert(days_from_civil_in_parts(19, 70, false, 1, 1) == 0);
-static_assert(days_from_civil_in_parts(0, 0, true, 3, 1) == days_from_civil(0, 3, 1));
-static_assert(days_from_civil_in_parts(1, 0, false, 3, 1) == days_from_civil(100, 3, 1));
-static_assert(days_from_civil_in_parts(4, 1, false, 1, 1) == days_from_civil(401, 1, 1));
-static_assert(days_from_civil_in_parts(20, 0, true, 2, 29) == days_from_civil(2000, 2, 29));
-static_assert(days_from_civil_in_parts(21, 0, false, 12, 31) == days_from_civil(2100, 12, 31));
-static_assert(days_from_civil_in_parts(99, 99, false, 12, 31) == days_from_civil(9999, 12, 31));
-
-}  // namespace
-
-// Every reply carries two times per record, so the date and time of this form are
-// checked in two 16-byte loads and one comparison, their digit pairs formed in one
-// vector step, and the day counted from tables without a division. Any other text, and
-// any field out of range, is left to the general reader, which gives the same instant or
-// the failure. A four-digit year moved by less than a day stays far inside the
-// representable years, so the check of the UTC year the general reader ends with is not
-// needed here.
-std::size_t read_common_rfc3339(const char* p, Instant& out) {
-  // Each byte xor-ed with its pattern byte must come to at most its limit: a digit
-  // (against '0') to 9, or less for the tens of a month, hour and minute; a separator
-  // (against itself) to 0; a free byte to anything.
-  const __m128i head_pattern =
-      _mm_setr_epi8('0', '0', '0', '0', '-', '0', '0', '-', '0', '0', 'T', '0', '0', ':', '0', '0');
-  const __m128i head_limit = _mm_setr_epi8(9, 9, 9, 9, 0, 1, 9, 0, 3, 9, 0, 2, 9, 0, 5, 9);
-  // The seconds; what follows them is read below.
-  const __m128i tail_pattern = _mm_setr_epi8(':', '0', '0', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i tail_limit =
-      _mm_setr_epi8(0, 6, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-
-  const __m128i head =
-      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), head_pattern);
-  const __m128i tail =
-      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), tail_pattern);
-  const __m128i fits = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(head, head_limit), head_limit),
-                                     _mm_cmpeq_epi8(_mm_max_epu8(tail, tail_limit), tail_limit));
-  if (_mm_movemask_epi8(fits) != 0xffff) return 0;
-
-  // Byte k: the two-digit number of the digits at k and k+1 (a digit times ten stays in
-  // its byte).
-  const __m128i pairs =
-      _mm_add_epi8(_mm_mullo_epi16(head, _mm_set1_epi16(10)), _mm_srli_si128(head, 1));
-  const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(pairs));
-  const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pairs, pairs)));
-  const unsigned century = byte_of(low, 0), year_in_century = byte_of(low, 2);
-  const unsigned month = byte_of(low, 5), day = byte_of(high, 0);
-  const unsigned hour = byte_of(high, 3), minute = byte_of(high, 6);
-  const uint64_t tail_digits = static_cast<uint64_t>(_mm_cvtsi128_si64(tail));
-  const unsigned second = byte_of(tail_digits, 1) * 10 + byte_of(tail_digits, 2);
-  // A year divisible by 4 is a leap year, unless it ends a century not divisible by 400.
-  const bool leap = ((year_in_century != 0 ? year_in_century : century) & 3) == 0;
-  if (!((day - 1 < kMonthDays[leap][month]) & (hour <= 23) & (second <= 60))) return 0;
-
-  // The offset at `i`, and the instant. It is read on two paths, after a fraction and
-  // without one, so that the form that follows each (in replies: Z after a fraction, an
-  // offset after none) is taken by a branch of its own, and only the fraction's branch
-  // depends on which form of the two comes next.
-  const auto finish = [&](std::size_t i, uint32_t nanos) __attribute__((always_inline))
-                          ->std::size_t {
-    int64_t offset;
-    const std::size_t zone = read_common_offset(p + i, offset);
-    if (zone == 0) return 0;
-    // A leap second is second 59 with a second's more nanoseconds.
-    const bool leap_second = second == 60;
-    out.seconds = days_from_civil_in_parts(century, year_in_century, leap, month, day) * 86400 +
-                  hour * 3600 + minute * 60 + second - leap_second - offset;
-    out.nanos = nanos + (leap_second ? 1'000'000'000 : 0);
-    return i + zone;
-  };
-  if (p[19] != '.') return finish(19, 0);
-  uint32_t nanos;
-  const std::size_t i = read_common_fraction(p, nanos);
-  return i == 0 ? 0 : finish(i, nanos);
-}
-
-#else
-
 }  // namespace
 
 // Every reply carries two times per record, so this form is read in a few word-wide
@@ -412,6 +256,7 @@ std::size_t read_common_rfc3339(const char* p, Instant& out) {
   static constexpr WordShape kDate = shape("dddd-dd-");
   static constexpr WordShape kDayHourMinute = shape("ddTdd:dd");
   static constexpr WordShape kTime = shape("dd:dd:dd");
+  static constexpr WordShape kOffset = shape("?dd:dd??");
   // Days of each month, February with its leap day; none for the months that are not.
   static constexpr uint8_t kMonthDays[16] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -430,11 +275,38 @@ std::size_t read_common_rfc3339(const char* p, Instant& out) {
 
   std::size_t i = 19;
   uint32_t nanos = 0;
-  if (p[i] == '.' && (i = read_common_fraction(p, nanos)) == 0) return 0;
-  int64_t offset;
-  const std::size_t zone = read_common_offset(p + i, offset);
-  if (zone == 0) return 0;
-  const std::size_t length = i + zone;
+  if (p[i] == '.') {
+    // Up to eight digits in one word, then a ninth.
+    const uint64_t fraction = text_word(p + 20);
+    const int digits = leading_digits(fraction);
+    if (digits == 0) return 0;
+    nanos = digits_value(fraction, digits) * kTenths[digits];
+    i = 20 + static_cast<std::size_t>(digits);
+    if (digits == 8) {
+      const unsigned ninth = static_cast<unsigned char>(p[28]) - unsigned{'0'};
+      if (ninth <= 9) {
+        nanos += ninth;
+        ++i;
+        // Ten digits or more go the general way, which drops those past the ninth.
+        if (static_cast<unsigned char>(p[29]) - unsigned{'0'} <= 9) return 0;
+      }
+    }
+  }
+  int64_t offset = 0;
+  std::size_t length;
+  if (p[i] == 'Z') {
+    length = i + 1;
+  } else if (p[i] == '+' || p[i] == '-') {
+    const uint64_t zone = text_word(p + i);
+    const uint64_t zone_pairs = digit_pairs(zone);
+    const unsigned hours = byte_of(zone_pairs, 1), minutes = byte_of(zone_pairs, 4);
+    if (!((misfits(zone, kOffset) == 0) & (hours <= 23) & (minutes <= 59))) return 0;
+    offset = static_cast<int64_t>(hours * 3600 + minutes * 60);
+    if (p[i] == '-') offset = -offset;
+    length = i + 6;
+  } else {
+    return 0;
+  }
   // A leap second is second 59 with a second's more nanoseconds.
   const bool leap = second == 60;
   out.seconds = days_from_civil_in_four_digits(year, month, day) * 86400 + hour * 3600 +
@@ -442,8 +314,6 @@ std::size_t read_common_rfc3339(const char* p, Instant& out) {
   out.nanos = nanos + (leap ? 1'000'000'000 : 0);
   return length;
 }
-
-#endif
 
 Instant Instant::now() {
   timespec ts{};
