@@ -1,7 +1,9 @@
 #include "client/settings.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -101,16 +103,27 @@ TEST_F(Settings, SaveReplacesAWiderFileAndLeavesNoTemporaryBehind) {
 
 TEST_F(Settings, FailedSaveGivesTheCauseAndKeepsTheFile) {
   write("{\"auth_token\":\"keep\"}");
-  chmod((root_ + "/tirel-zun").c_str(), 0500);
-  if (access((root_ + "/tirel-zun").c_str(), W_OK) == 0) {
-    chmod((root_ + "/tirel-zun").c_str(), 0700);
-    GTEST_SKIP() << "running with rights that ignore directory permissions";
-  }
+  // A file-size limit of nothing fails the write of the new text whoever runs the test
+  // (directory permissions do not stop root); with SIGXFSZ ignored the write returns
+  // EFBIG instead of ending the process.
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit none = before;
+  none.rlim_cur = 0;
+  struct sigaction ignore = {}, previous;
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
   auto saved = save_shell_config({"new", std::nullopt});
-  chmod((root_ + "/tirel-zun").c_str(), 0700);
+  setrlimit(RLIMIT_FSIZE, &before);
+  sigaction(SIGXFSZ, &previous, nullptr);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().message, "Permission denied (os error 13)");
+  EXPECT_EQ(saved.error().message, "File too large (os error 27)");
   EXPECT_EQ(read(), "{\"auth_token\":\"keep\"}");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root_ + "/tirel-zun"))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"shell.json"});
 }
 
 TEST_F(Settings, SaveWhoseDirectoryCannotBeMadeGivesTheCause) {
