@@ -62,7 +62,6 @@ Result<std::optional<std::string>> input_text(const TextInput& input) {
   if (!terminal) return std::unexpected(terminal.error());
   theme::Canvas canvas(*terminal);
   std::string prompt = theme::prompt_line(input.prompt);
-  const theme::ColumnCount prompt_width = theme::visible_width(prompt);
   std::vector<std::string> chars;  // the entry, one code point each
   std::size_t pos = 0;
   auto joined = [&chars] {
@@ -71,9 +70,12 @@ Result<std::optional<std::string>> input_text(const TextInput& input) {
     return text;
   };
   for (;;) {
-    std::optional<theme::ColumnCount> column;
-    if (pos < chars.size()) column = prompt_width + theme::columns_of(unicode::CharCount{pos});
-    if (auto drawn = canvas.draw({prompt + joined()}, column); !drawn) {
+    std::optional<std::size_t> cursor_at;
+    if (pos < chars.size()) {
+      cursor_at = prompt.size();
+      for (std::size_t i = 0; i < pos; ++i) *cursor_at += chars[i].size();
+    }
+    if (auto drawn = canvas.draw({prompt + joined()}, cursor_at); !drawn) {
       return std::unexpected(drawn.error());
     }
     auto key = terminal->read_key();

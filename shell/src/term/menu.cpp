@@ -4,7 +4,6 @@
 
 #include "term/style.h"
 #include "term/theme.h"
-#include "zun/unicode.h"
 
 namespace zun::term {
 namespace {
@@ -58,17 +57,22 @@ std::size_t moved(std::size_t cursor, std::size_t count, std::size_t page, Move 
   return cursor;
 }
 
-// Items that fit below the prompt line without scrolling the terminal.
-std::size_t page_size(const RawTerminal& terminal) {
-  return static_cast<std::size_t>(std::max(1, terminal.size().rows - 1));
+// Items that fit below the prompt line, however many rows it wraps to, without scrolling
+// the terminal: a row pushed off the top could not be erased by the next redraw.
+std::size_t page_size(const RawTerminal& terminal, std::string_view prompt_line) {
+  const TerminalSize size = terminal.size();
+  const std::size_t prompt_rows =
+      theme::rows_of(prompt_line, theme::ColumnCount{static_cast<std::size_t>(size.cols)});
+  const auto rows = static_cast<std::size_t>(std::max(1, size.rows));
+  return rows > prompt_rows ? rows - prompt_rows : 1;
 }
 
-// Room, in characters, for an item's text after a prefix of `prefix` columns, keeping the
-// last column free so a line never wraps.
-unicode::CharCount item_width(const RawTerminal& terminal, theme::ColumnCount prefix) {
+// Room for an item's text after a prefix of `prefix` columns, keeping the last column free
+// so a line never wraps.
+theme::ColumnCount item_width(const RawTerminal& terminal, theme::ColumnCount prefix) {
   const theme::ColumnCount cols{static_cast<std::size_t>(terminal.size().cols)};
   constexpr theme::ColumnCount one{1};
-  return theme::chars_in(cols > prefix + one ? cols - prefix - one : one);
+  return cols > prefix + one ? cols - prefix - one : one;
 }
 
 // The first item of the page that holds the cursor.
@@ -116,10 +120,10 @@ Result<std::optional<std::size_t>> select(const SelectMenu& menu) {
   std::size_t count = menu.items.size();
   std::size_t cursor = std::min(menu.start, count - 1);
   for (;;) {
-    std::size_t page = page_size(*terminal);
-    const unicode::CharCount width = item_width(*terminal, theme::ColumnCount{2});
+    const std::size_t page = page_size(*terminal, theme::prompt_line(menu.prompt));
+    const theme::ColumnCount width = item_width(*terminal, theme::ColumnCount{2});
     auto lines = page_lines(menu.prompt, count, cursor, page, [&](std::size_t i) {
-      return theme::select_item(unicode::take_chars(menu.items[i], width), i == cursor);
+      return theme::select_item(menu.items[i], i == cursor, width);
     });
     if (auto drawn = canvas.draw(lines); !drawn) return std::unexpected(drawn.error());
 
@@ -154,10 +158,10 @@ Result<std::optional<std::vector<std::size_t>>> multi_select(const MultiSelectMe
   }
   std::size_t cursor = 0;
   for (;;) {
-    std::size_t page = page_size(*terminal);
-    const unicode::CharCount width = item_width(*terminal, theme::ColumnCount{4});
+    const std::size_t page = page_size(*terminal, theme::prompt_line(menu.prompt));
+    const theme::ColumnCount width = item_width(*terminal, theme::ColumnCount{4});
     auto lines = page_lines(menu.prompt, count, cursor, page, [&](std::size_t i) {
-      return theme::multi_item(unicode::take_chars(menu.items[i], width), i == cursor, checked[i]);
+      return theme::multi_item(menu.items[i], i == cursor, checked[i], width);
     });
     if (auto drawn = canvas.draw(lines); !drawn) return std::unexpected(drawn.error());
 

@@ -14,7 +14,6 @@
 
 #include "term/terminal.h"
 #include "zun/error.h"
-#include "zun/unicode.h"
 
 namespace zun::term::theme {
 
@@ -36,40 +35,52 @@ struct ColumnCount {
   }
 };
 
-// Every code point takes one column: the widgets draw no double-width or combining text
-// apart. These two are where characters and columns meet.
-constexpr ColumnCount columns_of(unicode::CharCount chars) {
-  return {chars.value};
-}
-constexpr unicode::CharCount chars_in(ColumnCount columns) {
-  return {columns.value};
-}
-
 // "? <prompt> ›" followed by a blank; the prompt bold.
 std::string prompt_line(std::string_view prompt);
 // "✔ <prompt> · <answer>" with the answer in green.
 std::string summary_line(std::string_view prompt, std::string_view answer);
 // "✘ <message>" in red.
 std::string error_line(std::string_view message);
-// One item of a single-choice menu: "❯ item" in cyan when active, "  item" otherwise.
-std::string select_item(std::string_view item, bool active);
-// One item of a multiple-choice menu, with its "✔" or "⬚" mark.
-std::string multi_item(std::string_view item, bool active, bool checked);
+// One item of a single-choice menu: "❯ item" in cyan when active, "  item" otherwise. The
+// item is cut to the `room` columns it may take after its prefix.
+std::string select_item(std::string_view item, bool active, ColumnCount room);
+// One item of a multiple-choice menu, with its "✔" or "⬚" mark, cut like a single choice.
+std::string multi_item(std::string_view item, bool active, bool checked, ColumnCount room);
 // The dimmed "(y/N)" or "(Y/n)" hint of a confirmation.
 std::string confirm_hint(bool default_yes);
 
-// Columns that `text` takes: its code points, escape sequences and control bytes not
-// counted.
+// Columns that `text` takes on the terminal, each character by its display width (wide 2,
+// combining 0); escape sequences and control bytes count nothing.
 ColumnCount visible_width(std::string_view text);
+
+// The longest start of plain `text` that fits in `columns`, with the combining marks that
+// follow its last character.
+std::string_view take_columns(std::string_view text, ColumnCount columns);
+
+// Where the terminal puts a character: the row below the line's first and the column.
+struct Position {
+  std::size_t row = 0;
+  ColumnCount column;
+
+  friend constexpr bool operator==(Position, Position) = default;
+};
+
+// Rows that `line` fills on a terminal `cols` wide: it wraps where the next character
+// does not fit, so a wide character never straddles two rows, and a line exactly as wide
+// as the terminal takes one row. An empty line takes one.
+std::size_t rows_of(std::string_view line, ColumnCount cols);
+
+// Where the character that starts at byte `offset` of `line` is drawn.
+Position position_at(std::string_view line, std::size_t offset, ColumnCount cols);
 
 class Canvas {
  public:
   explicit Canvas(RawTerminal& terminal) : terminal_(terminal) {}
 
-  // Replaces the block with `lines`. The cursor is left at `cursor_column` (a visible
-  // column) of the last line, or at its end when there is none.
+  // Replaces the block with `lines`. The cursor is left on the character that starts at
+  // byte `cursor_at` of the last line, or at its end when there is none.
   Status draw(const std::vector<std::string>& lines,
-              std::optional<ColumnCount> cursor_column = std::nullopt);
+              std::optional<std::size_t> cursor_at = std::nullopt);
   // Removes the block and writes the lasting summary line.
   Status finish(std::string_view summary);
   // Removes the block and leaves nothing.
