@@ -408,6 +408,8 @@ class DeviceImportTest(BatchTestCase):
              "  Ошибка парсинга JSON: EOF while parsing a value at line 2 column 0\n"),
             (self.write("two.json", '[] []'),
              "  Ошибка парсинга JSON: trailing characters at line 1 column 4\n"),
+            (self.write("escape.json", '[{"name": "\\uG234"}]'),
+             "  Ошибка парсинга JSON: invalid escape at line 1 column 14\n"),
         ]
         for path, expected in cases:
             with self.subTest(path=path):

@@ -97,7 +97,7 @@ TEST(Strings, Failures) {
       {R"("\ud83d\n")", "unexpected end of hex escape", 9},
       {R"("\ud83d)", "EOF while parsing a string", 7},
       {R"("\x")", "invalid escape", 3},
-      {R"("\u00g1")", "invalid escape", 7},
+      {R"("\u00g1")", "invalid escape", 6},
       {R"("\u00)", "EOF while parsing a string", 5},
       {"\"a\x01b\"", "control character (\\u0000-\\u001F) found while parsing a string", 3},
       // Just after the byte that starts the bad sequence, not at the string's end.
@@ -110,6 +110,29 @@ TEST(Strings, Failures) {
       {"{}", "invalid type: map, expected a string", 0},
       {R"("a" "b")", "trailing characters", 5},
   });
+}
+
+// A \u escape fails just after its first character that is not a hex digit, wherever that
+// character stands and whichever path reads the text: a read string, a key, a skipped
+// value, the second half of a pair. Input that ends first is an unfinished string.
+TEST(Strings, HexEscapeFailsJustAfterTheFirstNonHexCharacter) {
+  for (uint32_t k = 0; k < 4; ++k) {
+    std::string digits = "00e9";
+    digits[k] = 'G';
+    const std::string escape = "\\u" + digits;
+    expect_cases<std::string>({
+        {"\"" + escape + "\"", "invalid escape", k + 4},
+        {"\"\\ud83d" + escape + "\"", "invalid escape", k + 10},
+        {"\"\\u" + digits.substr(0, k), "EOF while parsing a string", k + 3},
+    });
+    expect_cases<Sample>({
+        {"{\"x\":\"" + escape + "\"}", "invalid escape", k + 9},
+        {"{\"n" + escape + "me\":1}", "invalid escape", k + 6},
+        {"{\"name\":\"" + escape + "\"}", "invalid escape", k + 12},
+    });
+  }
+  expect_cases<std::string>({{R"("\u12")", "invalid escape", 6}});
+  expect_cases<Value>({{R"([{"name": "\uG234"}])", "invalid escape", 14}});
 }
 
 // The string scan tests 16 bytes at a time: a stop byte or a non-ASCII byte must be

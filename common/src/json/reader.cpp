@@ -383,19 +383,15 @@ bool Reader::fail_invalid_utf8(std::size_t start, std::size_t end) {
 }
 
 bool Reader::parse_hex4(uint16_t& out) {
-  if (size_ - pos_ < 4) {
-    pos_ = size_;
-    return fail("EOF while parsing a string");
-  }
+  // Digit by digit: the error points just after the first one that is not hex, and only
+  // input that ends before such a character is an unfinished string.
   int v = 0;
-  bool ok = true;
   for (int i = 0; i < 4; ++i) {
-    int h = hex_value(data_[pos_ + i]);
-    if (h < 0) ok = false;
-    v = v * 16 + (h < 0 ? 0 : h);
+    if (pos_ >= size_) return fail("EOF while parsing a string");
+    const int h = hex_value(data_[pos_++]);
+    if (h < 0) return fail("invalid escape");
+    v = v * 16 + h;
   }
-  pos_ += 4;
-  if (!ok) return fail("invalid escape");
   out = static_cast<uint16_t>(v);
   return true;
 }
