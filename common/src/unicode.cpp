@@ -243,6 +243,9 @@ std::string to_upper(std::string_view text) {
     return ascii;
   }
   constexpr UChar32 kReplacement = 0xFFFD;
+  // Named, not left to ICU's default locale: that one follows the process's LANG or LC_ALL,
+  // and Turkish rules would dot the capital I, Greek ones drop the accents.
+  constexpr char kRootLocale[] = "";
   const auto length = static_cast<int32_t>(text.size());
   std::u16string wide;
   std::u16string upper;
@@ -255,11 +258,10 @@ std::string to_upper(std::string_view text) {
                                   err);
                    return written;
                  }) &&
-      // The default locale decides, as for any upper-casing by ICU (Turkish dotted i).
       fill_sized(upper,
                  [&](UChar* to, int32_t room, UErrorCode* err) {
                    return icu->to_upper(to, room, wide.data(), static_cast<int32_t>(wide.size()),
-                                        nullptr, err);
+                                        kRootLocale, err);
                  }) &&
       fill_sized(out, [&](char* to, int32_t room, UErrorCode* err) {
         int32_t written = 0;

@@ -199,6 +199,22 @@ class ListingTest(CommandTestCase):
         for req in server.requests_to("/api/permissions"):
             self.assertEqual(req.header("Authorization"), "Bearer " + TOKEN)
 
+    def test_headings_are_upper_cased_alike_in_every_locale(self):
+        # Turkish rules would dot the capital I, Greek ones drop the accents; the
+        # headings take the language-neutral rules whatever the operator's locale.
+        catalogue = {"groups": [
+            {"category": "devices и приборы", "permissions": []},
+            {"category": "άδειες", "permissions": []}]}
+        server = self.start_standin(("GET", "/api/permissions", catalogue))
+        page = "\n  Permissions:\n\n  DEVICES И ПРИБОРЫ\n\n  ΆΔΕΙΕΣ\n\n"
+        for variable in ("LANG", "LC_ALL", "LC_MESSAGES"):
+            for locale in ("tr_TR.UTF-8", "el_GR.UTF-8", "az_AZ.UTF-8"):
+                with self.subTest(variable=variable, locale=locale):
+                    out, err = self.run_commands(server.url, "permissions",
+                                                 env=self.env(**{variable: locale}))
+                    self.assertEqual(out, page)
+                    self.assertEqual(err, "")
+
     def test_permissions_usage_and_empty_catalogue(self):
         server = self.start_standin(("GET", "/api/permissions", {"groups": []}))
         out, err = self.run_commands(server.url, "permissions show", "permissions")

@@ -1,6 +1,7 @@
 #include "zun/unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 namespace zun::unicode {
@@ -82,7 +83,7 @@ TEST(Unicode, UpperCaseAsIcusStringClassDoesIt) {
   auto icu_upper = [](std::string_view s) {
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-        .toUpper()
+        .toUpper(icu::Locale::getRoot())
         .toUTF8String(out);
     return out;
   };

@@ -51,8 +51,8 @@ std::string_view take_chars(std::string_view text, CharCount n);
 // Replaces every byte sequence that is not UTF-8 by U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);
 
-// Full Unicode upper-casing (ICU), for texts such as "ß" that grow; only ASCII letters
-// change when ICU cannot be opened.
+// Full Unicode upper-casing (ICU) by the language-neutral rules, whatever the locale, for
+// texts such as "ß" that grow; only ASCII letters change when ICU cannot be opened.
 std::string to_upper(std::string_view text);
 
 }  // namespace zun::unicode
