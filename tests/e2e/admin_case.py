@@ -49,6 +49,20 @@ CATALOGUE = catalogue(
     ("Users", [("users:read", "Read users"), ("roles:manage", "Manage roles")]))
 
 
+# A list or catalogue the shell asks for before its own request, failing in each way
+# that has its own line: (case, reply, the line as a pattern). A connection closed
+# without a reply is a transport failure, a body that breaks off is one that cannot be
+# read.
+BROKEN_OFF = b"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n["
+FETCH_FAILURES = [
+    ("connection closed", Reply(raw=b""), r"  Ошибка соединения: \S[^\n]*\n"),
+    ("body broken off", Reply(raw=BROKEN_OFF),
+     r"  Ошибка парсинга: request or response body error\b[^\n]*\n"),
+    ("not the record", Reply(200, {"unexpected": True}),
+     r"  Ошибка парсинга: error decoding response body\n"),
+]
+
+
 def item(text, checked):
     """A multiple-choice item as drawn without styles, the cursor elsewhere."""
     return ("  ✔ " if checked else "  ⬚ ") + text
@@ -157,4 +171,4 @@ class AdminCase(ShellTestCase):
 
 
 __all__ = ["AdminCase", "Reply", "role", "user", "catalogue", "item", "ADMIN", "OPERATOR",
-           "VIEWER", "ROLES", "IVAN", "OLGA", "USERS", "CATALOGUE", "STAMP"]
+           "VIEWER", "ROLES", "IVAN", "OLGA", "USERS", "CATALOGUE", "STAMP", "FETCH_FAILURES"]

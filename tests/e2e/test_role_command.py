@@ -4,10 +4,11 @@ deleting with the permission picker and the confirmation on a pseudo-terminal. E
 change is checked by the body the server received."""
 
 import os
+import re
 import unittest
 
-from admin_case import (ADMIN, CATALOGUE, OPERATOR, ROLES, VIEWER, AdminCase, Reply,
-                        catalogue, item, role)
+from admin_case import (ADMIN, CATALOGUE, FETCH_FAILURES, OPERATOR, ROLES, VIEWER, AdminCase,
+                        Reply, catalogue, item, role)
 from harness import closed_port
 
 USAGE = ("\n"
@@ -162,15 +163,13 @@ class RoleThroughPipesTest(AdminCase):
         self.assertEqual(err, "  \x1b[31mРоль не найдена:\x1b[0m x\n")
 
     def test_lookup_failures(self):
-        # A failed status is reported, a body that is not a role list and an unreachable
-        # server end the sub-command without a word.
+        # Every way the lookup fails has its line, and the sub-command ends there.
         cases = [
             (Reply(401, "no token\nat all"), "  Ошибка: HTTP 401 Unauthorized — no token\nat all\n"),
             (Reply(599, ""), "  Ошибка: HTTP 599 <unknown status code> — \n"),
             # A body that breaks off is shown as an empty one.
             (Reply(raw=b"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 50\r\n\r\nabc"),
              "  Ошибка: HTTP 500 Internal Server Error — \n"),
-            ([OPERATOR, role("r", "x", ["devices:fly"])], ""),
             ([], "  Роль не найдена: operator\n"),
         ]
         for reply, expected in cases:
@@ -180,9 +179,30 @@ class RoleThroughPipesTest(AdminCase):
                 out, err = self.piped("role show operator", "role edit operator",
                                       "role delete operator")
                 self.assertEqual((out, err), ("", expected * 3))
-        proc = self.run_shell("--server", f"http://127.0.0.1:{closed_port()}",
+                self.assertEqual(self.sent(), [("GET", "/api/roles", None)] * 3)
+        # One bad role spoils the whole list.
+        spoilt = ("unknown permission key", [OPERATOR, role("r", "x", ["devices:fly"])],
+                  r"  Ошибка парсинга: error decoding response body\n")
+        for case, reply, line in FETCH_FAILURES + [spoilt]:
+            with self.subTest(case=case):
+                self.reset()
+                self.serve(("GET", "/api/roles", reply))
+                out, err = self.piped("role show operator", "role edit operator",
+                                      "role delete operator")
+                self.assertEqual(out, "")
+                self.assertRegex(err, f"^(?:{line}){{3}}$")
+                self.assertEqual({p for _, p, _ in self.sent()}, {"/api/roles"})
+        _, err = self.piped("role show operator", CLICOLOR_FORCE="1")
+        self.assertTrue(err.startswith("  \x1b[31mОшибка парсинга:\x1b[0m "), err)
+
+    def test_lookup_on_an_unreachable_server(self):
+        port = closed_port()
+        proc = self.run_shell("--server", f"http://127.0.0.1:{port}",
                               input=b"role show operator\nrole delete operator\n")
-        self.assertNotIn("operator", proc.stdout.decode() + proc.stderr.decode())
+        self.assertNotIn("operator", proc.stdout.decode())
+        line = (r"  Ошибка соединения: error sending request for url "
+                rf"\(http://127\.0\.0\.1:{port}/api/roles\)[^\n]*\n")
+        self.assertEqual(len(re.findall(line, proc.stderr.decode())), 2, proc.stderr)
 
     def test_system_role_is_neither_edited_nor_deleted(self):
         self.serve()
@@ -313,21 +333,27 @@ class RoleOnTerminalTest(AdminCase):
         self.leave(child)
 
     def test_picker_failures_send_nothing_more(self):
+        # Only a catalogue without entries ends the picker without a word.
         cases = [
-            (Reply(401, "expired"), "  Ошибка: HTTP 401 Unauthorized — expired\n"),
-            (catalogue(("Devices", []), ("Users", [])), ""),
-            ({"groups": [{"category": "X", "permissions": [
-                {"key": "devices:fly", "category": "X", "description": "?"}]}]}, ""),
-        ]
-        for reply, expected in cases:
-            with self.subTest(reply=reply):
+            ("refused", Reply(401, "expired"),
+             re.escape("  Ошибка: HTTP 401 Unauthorized — expired\n")),
+            ("no entries", catalogue(("Devices", []), ("Users", [])), ""),
+            ("unknown key", {"groups": [{"category": "X", "permissions": [
+                {"key": "devices:fly", "category": "X", "description": "?"}]}]},
+             r"  Ошибка парсинга: error decoding response body\n"),
+        ] + FETCH_FAILURES
+        for case, reply, line in cases:
+            with self.subTest(case=case):
                 self.reset()
                 self.serve(("GET", "/api/permissions", reply))
                 child = self.terminal()
                 self.command(child, "role edit operator")
-                out = self.until_prompt(child)
-                self.assertEqual(out, "role edit operator\n" + expected)
-                self.assertEqual([m for m, _, _ in self.sent()], ["GET", "GET"])
+                self.assertRegex(self.until_prompt(child), f"^role edit operator\n{line}$")
+                self.command(child, "role create night")
+                child.expect_exact("Описание")
+                child.send(ENTER)
+                self.assertRegex(self.until_prompt(child), f"пропустить\\)[^\n]*\n{line}$")
+                self.assertEqual({m for m, _, _ in self.sent()}, {"GET"})
                 self.leave(child)
 
     def test_delete_after_confirmation(self):

@@ -3,9 +3,11 @@ through pipes (standard output and standard error apart), and creating, deleting
 resetting a password with the inputs, the role menu and the confirmation on a
 pseudo-terminal. Every change is checked by the body the server received."""
 
+import re
 import unittest
 
-from admin_case import ADMIN, IVAN, OLGA, STAMP, AdminCase, Reply, role, user
+from admin_case import (ADMIN, FETCH_FAILURES, IVAN, OLGA, STAMP, AdminCase, Reply, role,
+                        user)
 
 USAGE = ("\n"
          "  user <команда> [args]\n"
@@ -124,19 +126,37 @@ class UserThroughPipesTest(AdminCase):
         self.assertEqual(err, "  \x1b[31mПользователь не найден:\x1b[0m x\n")
 
     def test_user_lookup_failures(self):
+        # Every way the lookup fails has its line, and the sub-command ends there.
+        decode = r"  Ошибка парсинга: error decoding response body\n"
         cases = [
-            (Reply(401, "who?"), "  Ошибка: HTTP 401 Unauthorized — who?\n"),
-            ({"users": [IVAN], "total": -1}, ""),
-            ({"users": [{"id": "u", "username": "ivan"}], "total": 1}, ""),
-        ]
-        for reply, expected in cases:
-            with self.subTest(reply=reply):
+            ("refused", Reply(401, "who?"), re.escape("  Ошибка: HTTP 401 Unauthorized — who?\n")),
+            ("negative total", {"users": [IVAN], "total": -1}, decode),
+            ("user without dates", {"users": [{"id": "u", "username": "ivan"}], "total": 1},
+             decode),
+        ] + FETCH_FAILURES
+        for case, reply, line in cases:
+            with self.subTest(case=case):
                 self.reset()
                 self.serve(("GET", "/api/users", reply))
                 out, err = self.piped("user set-role ivan -", "user delete ivan",
                                       "user reset-password ivan")
-                self.assertEqual((out, err), ("", expected * 3))
-                self.assertEqual([p for _, p, _ in self.sent()], ["/api/users"] * 3)
+                self.assertEqual(out, "")
+                self.assertRegex(err, f"^(?:{line}){{3}}$")
+                self.assertEqual({p for _, p, _ in self.sent()}, {"/api/users"})
+        self.reset()
+        self.serve(("GET", "/api/users", Reply(raw=b"")))
+        _, err = self.piped("user delete ivan", CLICOLOR_FORCE="1")
+        self.assertTrue(err.startswith("  \x1b[31mОшибка соединения:\x1b[0m "), err)
+
+    def test_role_lookup_failures_of_set_role(self):
+        for case, reply, line in FETCH_FAILURES:
+            with self.subTest(case=case):
+                self.reset()
+                self.serve(("GET", "/api/roles", reply))
+                out, err = self.piped("user set-role ivan viewer")
+                self.assertEqual(out, "")
+                self.assertRegex(err, f"^{line}$")
+                self.assertNotIn("PUT", {m for m, _, _ in self.sent()})
 
     def test_set_role_reply_failures(self):
         cases = [
@@ -242,11 +262,17 @@ class UserOnTerminalTest(AdminCase):
         self.assertEqual(self.sent()[-1][2], {"username": "n", "password": "pw",
                                               "display_name": " Нина  П. ", "role_id": None})
 
-    def test_create_when_the_role_list_does_not_decode(self):
-        out = self.create_without_menu([role("r", "x", ["devices:fly"])])
-        self.assertNotIn("(без роли)", out)
-        self.assertNotIn("Ошибка", out)
-        self.assertEqual(self.sent()[-1][2]["role_id"], None)
+    def test_create_when_the_role_list_cannot_be_had(self):
+        spoilt = ("unknown permission key", [role("r", "x", ["devices:fly"])],
+                  r"  Ошибка парсинга: error decoding response body\n")
+        for case, reply, line in FETCH_FAILURES + [spoilt]:
+            with self.subTest(case=case):
+                self.reset()
+                out = self.create_without_menu(reply)
+                self.assertRegex(out, f"\n{line}  ✓ Создан n \\(id=u-n\\)\n$")
+                self.assertNotIn("(без роли)", out)
+                self.assertEqual(self.sent()[-1], ("POST", "/api/users", {
+                    "username": "n", "password": "pw", "display_name": None, "role_id": None}))
 
     def test_create_against_a_server_without_roles(self):
         self.create_without_menu([], choose="(без роли)")

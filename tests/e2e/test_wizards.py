@@ -211,17 +211,21 @@ class AddObjectTest(WizardCase):
 
     def test_device_list_problems_still_create(self):
         server = self.start_standin(("POST", "/api/facilities", Reply(201, "")))
-        replies = [Reply(403, "no"), Reply(200, "[1]"), Reply(200, []),
+        # A list refused, one that does not decode, one that breaks off, a garbled reply:
+        # each is told; an empty list is not a failure.
+        replies = [Reply(403, "no"), Reply(200, "[1]"),
+                   Reply(raw=b"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n["),
+                   Reply(raw=b"garbage\r\n\r\n"), Reply(200, []),
                    Reply(200, [device(DEV_IDS[0], "d")])]
         server.route("GET", "/api/devices", handler=lambda _r: replies.pop(0))
         self.allow_login(server)
         base = ["add-object", "a", "b", "c", "", "", "y"]
-        out, err = self.logged_in_commands(server.url, *base, *base, *base, *base, "7")
-        self.assertEqual(err, "  ⚠ Не удалось загрузить список приборов\n")
+        out, err = self.logged_in_commands(server.url, *base * 6, "7")
+        self.assertEqual(err, "  ⚠ Не удалось загрузить список приборов\n" * 4)
         self.assertEqual(out.count("  Приборов нет.\n"), 1)
-        self.assertEqual(out.count("создан"), 4)
+        self.assertEqual(out.count("создан"), 6)
         records = [r.json() for r in server.requests_to("/api/facilities")]
-        self.assertEqual([r["linked_device_ids"] for r in records], [[], [], [], []])
+        self.assertEqual([r["linked_device_ids"] for r in records], [[]] * 6)
 
     def test_required_fields_and_no_token(self):
         server = self.start_standin()

@@ -13,7 +13,7 @@ namespace zun::admin {
 std::optional<std::vector<records::Permission>> pick_permissions(
     client::ShellSession& session, std::span<const records::Permission> current) {
   auto catalogue = client::fetch(client::api_get(session, "/api/permissions"),
-                                 client::kReportRefusedReply, records::decode_permissions_response);
+                                 client::kReportEveryFailure, records::decode_permissions_response);
   if (!catalogue) return std::nullopt;
 
   term::MultiSelectMenu menu;

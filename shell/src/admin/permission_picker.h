@@ -14,9 +14,9 @@ namespace zun::admin {
 
 // The checked permissions in catalogue order (a key listed twice in the catalogue and
 // checked twice comes twice), an empty list when none is checked. None when the
-// catalogue cannot be had or is empty, or the menu fails; the only message it prints is
-// the line of a failed reply. A current permission that the catalogue does not list is
-// dropped.
+// catalogue cannot be had or is empty, or the menu fails; a catalogue that cannot be had
+// has its line (connection, status or parse), an empty one and a failed menu have none.
+// A current permission that the catalogue does not list is dropped.
 std::optional<std::vector<records::Permission>> pick_permissions(
     client::ShellSession& session, std::span<const records::Permission> current);
 

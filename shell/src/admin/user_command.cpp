@@ -143,7 +143,7 @@ void reset_user_password(client::ShellSession& session, Words args) {
 }  // namespace
 
 std::optional<std::string> choose_role_id(client::ShellSession& session) {
-  auto roles = client::fetch(client::api_get(session, "/api/roles"), client::kReportRefusedReply,
+  auto roles = client::fetch(client::api_get(session, "/api/roles"), client::kReportEveryFailure,
                              records::decode_role_list);
   if (!roles) return std::nullopt;
 

@@ -18,7 +18,8 @@ namespace zun::admin {
 void run_user_command(client::ShellSession& session, std::span<const std::string_view> words);
 
 // Offers "(без роли)" and the server's roles in a menu; the chosen role's id, or none
-// for "(без роли)", for a role list that cannot be had and for a menu that fails.
+// for "(без роли)", for a role list that cannot be had (its failure has its line) and for
+// a menu that fails.
 std::optional<std::string> choose_role_id(client::ShellSession& session);
 
 }  // namespace zun::admin

@@ -11,7 +11,7 @@ namespace zun::client {
 std::optional<records::Role> find_role_by_name(client::ShellSession& session,
                                                std::string_view name) {
   auto roles =
-      fetch(api_get(session, "/api/roles"), kReportRefusedReply, records::decode_role_list);
+      fetch(api_get(session, "/api/roles"), kReportEveryFailure, records::decode_role_list);
   if (!roles) return std::nullopt;
   for (records::Role& role : *roles) {
     if (role.name == name) return std::move(role);
@@ -22,7 +22,7 @@ std::optional<records::Role> find_role_by_name(client::ShellSession& session,
 
 std::optional<records::UserSummary> find_user_by_username(client::ShellSession& session,
                                                           std::string_view username) {
-  auto list = fetch(api_get(session, "/api/users"), kReportRefusedReply,
+  auto list = fetch(api_get(session, "/api/users"), kReportEveryFailure,
                     records::decode_user_list_response);
   if (!list) return std::nullopt;
   for (records::UserSummary& user : list->users) {

@@ -2,9 +2,10 @@
 // list is fetched (nothing is cached) and the first record whose name equals the text
 // byte for byte is taken, so its id can go into a request path.
 //
-// Both print their own messages: a failed status by print_http_error, no match by
-// "Роль не найдена: <name>" or "Пользователь не найден: <name>". A transport failure or
-// a body that does not decode gives none without a word.
+// Both print their own messages, in the forms of the administration sub-commands: a
+// transport failure as "Ошибка соединения:", a failed status by print_http_error, a
+// body that does not decode as "Ошибка парсинга:", no match by "Роль не найдена: <name>"
+// or "Пользователь не найден: <name>". A caller that gets none has nothing left to say.
 #pragma once
 
 #include <optional>

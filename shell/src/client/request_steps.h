@@ -62,15 +62,11 @@ struct FailureForms {
 // The label of the line for an accepted reply that does not read.
 inline constexpr std::string_view kParseErrorLabel = "Ошибка парсинга:";
 
-// The administration sub-commands, the journal and the permission catalogue: a line for
-// every failure.
+// The administration sub-commands with their lookups by name, role menu and permission
+// picker, the journal and the permission catalogue: a line for every failure.
 inline constexpr FailureForms kReportEveryFailure{.transport = "Ошибка соединения:",
                                                   .status = StatusForm::kCodeAndBody,
                                                   .parse = kParseErrorLabel};
-
-// The lookups by name, the role menu and the permission picker: only a refused reply has
-// a line.
-inline constexpr FailureForms kReportRefusedReply{.status = StatusForm::kCodeAndBody};
 
 // Nothing printed: the caller reports the failure its own way, or not at all.
 inline constexpr FailureForms kReportNothing{};

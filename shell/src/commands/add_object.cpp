@@ -27,9 +27,7 @@ std::vector<Uuid> pick_devices(client::ShellSession& session) {
   auto devices = client::fetch(client::api_get(session, "/api/devices"), client::kReportNothing,
                                records::decode_device_list);
   if (!devices) {
-    // A list that came but does not decode is passed over without a word.
-    if (devices.error().part != client::FailedPart::kDecode)
-      term::err_line(term::warning_line() << "Не удалось загрузить список приборов");
+    term::err_line(term::warning_line() << "Не удалось загрузить список приборов");
     return {};
   }
   if (devices->empty()) {
