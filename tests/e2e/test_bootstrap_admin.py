@@ -372,15 +372,16 @@ class DatabaseModuleTest(BootstrapAdminCase):
             self.assertTrue([f for f in after if name in f], name)
 
     def test_without_the_module_the_command_says_why_and_the_shell_goes_on(self):
-        # A copy of the program in a folder of its own has no module beside it.
+        # A copy of the program in a tree of its own has no module beside it.
         folder = tempfile.mkdtemp(prefix="zun-no-module-")
         self.addCleanup(shutil.rmtree, folder, True)
-        shell = shutil.copy2(SHELL_BIN, folder)
+        os.mkdir(os.path.join(folder, "bin"))
+        shell = shutil.copy2(SHELL_BIN, os.path.join(folder, "bin"))
         done = subprocess.run([shell, *self.server_args], capture_output=True, timeout=60,
                               input=b"bootstrap-admin alice\nbootstrap-admin bob\n",
                               env=self.env(CLICOLOR_FORCE="1"))
         self.assertEqual(done.returncode, 0, done.stderr)
-        missing = re.escape(os.path.join(folder, "zun_shell_database.so"))
+        missing = re.escape(os.path.join(folder, "lib", "zun_shell", "zun_shell_database.so"))
         lines = done.stderr.decode().split("\n")
         self.assertEqual(len(lines), 3, lines)
         for line in lines[:2]:

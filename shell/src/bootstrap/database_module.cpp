@@ -7,21 +7,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace zun::bootstrap {
 
 namespace {
 
-// The module lies next to the program's own file, wherever that was started from.
+// The module lies in ZUN_MODULE_DIR beside the program's own folder ("bin/zun_shell",
+// "lib/zun_shell/zun_shell_database.so"), wherever the program was started from and
+// wherever the tree holding both was installed or moved to. The build tree is laid out
+// the same way.
 Result<std::string> module_path() {
   char exe[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (length < 0) return fail(std::string("/proc/self/exe: ") + std::strerror(errno));
-  std::string path(exe, static_cast<std::size_t>(length));
-  path.erase(path.rfind('/') + 1);
-  path += database::kModuleFile;
-  return path;
+  const std::filesystem::path program(std::string(exe, static_cast<std::size_t>(length)));
+  return (program.parent_path().parent_path() / ZUN_MODULE_DIR / database::kModuleFile).string();
 }
 
 // The driver sets itself up as soon as it is loaded and keeps statistics counters in the

@@ -1,8 +1,8 @@
 // The database code as a module of its own, opened on first use. The MongoDB driver,
 // libbson, SASL and bcrypt are needed by bootstrap-admin alone, and the driver does real
 // work as soon as it is loaded (SASL and its plugins, a shared-memory counters file,
-// OpenSSL); so they live in the module `zun_shell_database.so` next to the program, and
-// no other path of the shell loads them.
+// OpenSSL); so they live in the module `zun_shell_database.so`, installed beside the
+// program as lib/zun_shell/ is beside bin/, and no other path of the shell loads them.
 #pragma once
 
 #include "database/admin_store.h"
