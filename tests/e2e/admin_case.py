@@ -5,6 +5,7 @@ error) or on a pseudo-terminal (for the menus and inputs), and sample records.""
 import json
 import os
 import re
+import subprocess
 
 import pexpect
 
@@ -125,6 +126,32 @@ class AdminCase(ShellTestCase):
         out = out.split(HINT, 1)[1]
         self.assertRegex(out, BYE)
         return BYE.sub("", out), proc.stderr.decode()
+
+    # In a session of its own, with no controlling terminal: standard error goes to a
+    # pseudo-terminal that is not the session's, standard input and output are pipes.
+    def detached(self, *lines):
+        master, slave = os.openpty()
+        try:
+            proc = subprocess.run(
+                [SHELL_BIN, "--server", self.server.url],
+                input="".join(line + "\n" for line in lines).encode(), stdout=subprocess.PIPE,
+                stderr=slave, env=self.env(), start_new_session=True, timeout=30)
+        finally:
+            os.close(slave)
+        err = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the last writer has gone
+                break
+            if not chunk:
+                break
+            err += chunk
+        os.close(master)
+        self.assertEqual(proc.returncode, 0, err)
+        out = proc.stdout.decode()
+        self.assertIn(HINT, out)
+        return BYE.sub("", out.split(HINT, 1)[1]), err.decode().replace("\r\n", "\n")
 
     # On a pseudo-terminal, styles off.
     def terminal(self, **env):

@@ -218,6 +218,7 @@ class FreshDatabaseTest(BootstrapAdminCase):
         self.assertEqual(out, self.header() + [
             "  ✓ Создана системная роль 'admin'",
             "  • Пользователь alice не найден — будет создан"])
+        self.assertEqual(err, ["  Ошибка: нужен терминал"])
         self.assertEqual(self.users(), [])
         self.assertEqual(len(self.roles()), 1)
 

@@ -213,14 +213,25 @@ class RoleThroughPipesTest(AdminCase):
         self.assertEqual(self.sent(), [("GET", "/api/roles", None)] * 2)
 
     def test_without_a_terminal_nothing_is_changed(self):
-        # The prompts, the picker's menu and the confirmation all fail without a terminal.
+        # The prompts, the picker's menu and the confirmation all fail without a terminal,
+        # and each command says so once; the description prompt fails without a word.
         self.serve()
         out, err = self.piped("role create", "role create auditors", "role edit operator",
                               "role delete operator")
-        self.assertEqual((out, err), ("", ""))
+        self.assertEqual((out, err), ("", "  Ошибка: нужен терминал\n" * 4))
         self.assertEqual([m + " " + p for m, p, _ in self.sent()],
                          ["GET /api/permissions", "GET /api/roles", "GET /api/permissions",
                           "GET /api/roles"])
+
+
+    def test_without_a_controlling_terminal_the_commands_say_why(self):
+        self.serve()
+        out, err = self.detached("role create auditors", "role edit operator",
+                                 "role delete operator")
+        self.assertEqual((out, err), ("", "  Ошибка: нужен терминал\n" * 3))
+        self.assertNotIn("POST", [m for m, _, _ in self.sent()])
+        _, err = self.piped("role create", CLICOLOR_FORCE="1")
+        self.assertEqual(err, "  \x1b[31mОшибка:\x1b[0m нужен терминал\n")
 
 
 class RoleOnTerminalTest(AdminCase):

@@ -179,12 +179,20 @@ class UserThroughPipesTest(AdminCase):
                           "/api/users/%2E%2E/role", "/api/users/a%20b%2Fc/role"])
 
     def test_without_a_terminal_nothing_is_changed(self):
-        # The inputs and the confirmation fail; only the refused delete says so.
+        # The inputs and the confirmation fail: the refused delete is cancelled, the others
+        # say why they end.
         self.serve()
         out, err = self.piped("user create", "user delete olga", "user reset-password olga")
-        self.assertEqual((out, err), ("  Отменено\n", ""))
+        self.assertEqual((out, err), ("  Отменено\n", "  Ошибка: нужен терминал\n" * 2))
         self.assertEqual([m + " " + p for m, p, _ in self.sent()],
                          ["GET /api/users", "GET /api/users"])
+
+
+    def test_without_a_controlling_terminal_the_commands_say_why(self):
+        self.serve()
+        out, err = self.detached("user create", "user delete olga", "user reset-password olga")
+        self.assertEqual((out, err), ("  Отменено\n", "  Ошибка: нужен терминал\n" * 2))
+        self.assertEqual([m for m, _, _ in self.sent()], ["GET", "GET"])
 
 
 class UserOnTerminalTest(AdminCase):

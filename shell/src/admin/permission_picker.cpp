@@ -6,6 +6,7 @@
 
 #include "client/request_steps.h"
 #include "term/menu.h"
+#include "term/message_lines.h"
 #include "zun/records/permission_json.h"
 
 namespace zun::admin {
@@ -30,9 +31,15 @@ std::optional<std::vector<records::Permission>> pick_permissions(
       keys.push_back(info.key);
     }
   }
-  // An empty catalogue is refused by the menu itself before anything is drawn.
+  // An empty catalogue ends the picker as quietly as one that does not decode; the menu
+  // would refuse it as well.
+  if (menu.items.empty()) return std::nullopt;
   auto chosen = term::multi_select(menu);
-  if (!chosen || !*chosen) return std::nullopt;
+  if (!chosen) {
+    term::print_terminal_failure(chosen.error());
+    return std::nullopt;
+  }
+  if (!*chosen) return std::nullopt;
 
   std::vector<records::Permission> result;
   result.reserve((*chosen)->size());

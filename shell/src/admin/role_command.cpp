@@ -118,7 +118,8 @@ void create_role(client::ShellSession& session, Words args) {
     name = std::string(args[0]);
   } else {
     auto answer = term::input_text({.prompt = "Имя роли", .allow_empty = false});
-    if (!answer || !*answer) return;
+    if (!answer) return term::print_terminal_failure(answer.error());
+    if (!*answer) return;
     name = std::move(**answer);
   }
   std::optional<std::string> description =
@@ -172,7 +173,8 @@ void delete_role(client::ShellSession& session, Words args) {
   prompt += name;
   prompt += "? У всех пользователей с этой ролью права будут сняты.";
   auto answer = term::confirm({.prompt = std::move(prompt), .default_yes = false});
-  if (!answer || !*answer || !**answer) return;
+  if (!answer) return term::print_terminal_failure(answer.error());
+  if (!*answer || !**answer) return;
 
   if (!client::send(client::api_delete(session, *path), client::kReportEveryFailure)) return;
   term::out_line(term::success_line() << "Удалена роль " << styled(name).cyan());

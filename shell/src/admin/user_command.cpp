@@ -54,11 +54,13 @@ void list_users(client::ShellSession& session) {
 
 void create_user(client::ShellSession& session) {
   auto username = term::input_text({.prompt = "Username", .allow_empty = false});
-  if (!username || !*username) return;
+  if (!username) return term::print_terminal_failure(username.error());
+  if (!*username) return;
   std::optional<std::string> display_name =
       term::input_skippable_text("Display name (Enter — пропустить)");
   auto password = term::input_hidden(password_input("Пароль (мин. 6)"));
-  if (!password || !*password) return;
+  if (!password) return term::print_terminal_failure(password.error());
+  if (!*password) return;
   std::optional<std::string> role_id = choose_role_id(session);
 
   records::CreateUserRequest body{
@@ -130,7 +132,8 @@ void reset_user_password(client::ShellSession& session, Words args) {
   const std::optional<std::string> path = client::rest::user_path(user->id);
   if (!path) return client::rest::print_empty_id("пользователя", user->username);
   auto password = term::input_hidden(password_input("Новый пароль"));
-  if (!password || !*password) return;
+  if (!password) return term::print_terminal_failure(password.error());
+  if (!*password) return;
 
   records::UpdateUserRequest body{.display_name = std::nullopt, .password = std::move(**password)};
   if (!client::send(client::api_patch(session, *path)

@@ -100,7 +100,11 @@ std::optional<std::string> find_or_create_user(const database::DatabaseModule& m
                                       .mismatch_message = "Пароли не совпадают",
                                       .allow_empty = false,
                                       .ctrl_c = term::CtrlC::kInterrupts});
-  if (!password || !*password) return std::nullopt;
+  if (!password) {
+    term::print_terminal_failure(password.error());
+    return std::nullopt;
+  }
+  if (!*password) return std::nullopt;
   if (unicode::char_count(**password) < kMinPasswordChars) {
     term::print_refusal("Пароль должен быть не менее 6 символов");
     return std::nullopt;

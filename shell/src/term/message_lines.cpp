@@ -1,6 +1,7 @@
 #include "term/message_lines.h"
 
 #include "term/style.h"
+#include "term/terminal.h"
 
 namespace zun::term {
 
@@ -28,6 +29,10 @@ void print_failure(std::string_view label, std::string_view text) {
 
 void print_refusal(std::string_view text) {
   err_line(Line() << "  " << styled(text).red());
+}
+
+void print_terminal_failure(const Error& error) {
+  print_failure(kErrorLabel, is_missing_terminal(error) ? "нужен терминал" : error.message);
 }
 
 }  // namespace zun::term

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "term/print.h"
+#include "zun/error.h"
 
 namespace zun::term {
 
@@ -28,5 +29,9 @@ Line failure_line(std::string_view label = kErrorLabel);
 void print_failure(std::string_view label, std::string_view text);
 // "  <text>" on standard error, all of it red.
 void print_refusal(std::string_view text);
+
+// Why a menu or input could not run, on standard error: "  Ошибка: нужен терминал" when
+// there is no terminal for it, "  Ошибка: <message>" when the terminal failed.
+void print_terminal_failure(const Error& error);
 
 }  // namespace zun::term

@@ -268,13 +268,27 @@ Result<RawTerminal> enter_raw(int in_fd, int owned_fd, auto make_terminal) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kNoTerminalOnStderr = "standard error is not a terminal";
+constexpr std::string_view kNoControllingTerminal = "failed opening the terminal";
+
+}  // namespace
+
+bool is_missing_terminal(const Error& error) {
+  return error.message == kNoTerminalOnStderr ||
+         error.message.starts_with(std::string(kNoControllingTerminal) + ": ");
+}
+
 Result<RawTerminal> RawTerminal::open() {
-  if (isatty(STDERR_FILENO) != 1) return fail("standard error is not a terminal");
+  if (isatty(STDERR_FILENO) != 1) return fail(std::string(kNoTerminalOnStderr));
   int in_fd = STDIN_FILENO;
   int owned_fd = -1;
   if (isatty(STDIN_FILENO) != 1) {
     owned_fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (owned_fd < 0) return std::unexpected(os_error("failed opening the terminal", errno));
+    if (owned_fd < 0) {
+      return std::unexpected(os_error(std::string(kNoControllingTerminal), errno));
+    }
     in_fd = owned_fd;
   }
   return enter_raw(in_fd, owned_fd, [](int fd, int owned, const termios& saved) {

@@ -65,6 +65,11 @@ struct TerminalSize {
 // Writes all bytes to the file descriptor; fails with the OS error.
 Status write_fd(int fd, std::string_view bytes);
 
+// Whether `error`, from `RawTerminal::open`, says that there is no terminal for the
+// widgets at all (standard error is not one, or no controlling terminal can be opened for
+// the keys), rather than that one failed.
+bool is_missing_terminal(const Error& error);
+
 class RawTerminal {
  public:
   // Fails when standard error is not a terminal or the settings cannot be changed.
