@@ -532,6 +532,72 @@ class FacilityImportTest(BatchTestCase):
 
 
 
+def sanitized_binary():
+    """A sanitized shell reserves far more address space than any limit the tests set."""
+    with open(SHELL_BIN, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+class InputBeyondMemoryTest(BatchTestCase):
+    MODES = [("--import-devices-xls", "/api/devices/import-xls"),
+             ("--import-devices", "/api/devices/import"),
+             ("--import-objects", "/api/facilities/import")]
+
+    @unittest.skipIf(sanitized_binary(), "a sanitized binary cannot run under an address limit")
+    def test_an_endless_input_under_a_memory_limit_is_a_read_failure(self):
+        self.save_token()
+        server = self.server(*[("POST", path, imported_all) for _, path in self.MODES])
+        limit = 256 << 20
+
+        def limit_memory():
+            import resource
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        for option, path in self.MODES:
+            with self.subTest(option=option):
+                proc = subprocess.run([SHELL_BIN, "--server", server.url, option, "/dev/zero"],
+                                      capture_output=True, env=self.env(), timeout=60,
+                                      preexec_fn=limit_memory)
+                out, err = proc.stdout.decode(), proc.stderr.decode()
+                self.assertEqual(proc.returncode, 1, err)
+                self.assertEqual(err, "  Не удалось прочитать /dev/zero: "
+                                      "Cannot allocate memory (os error 12)\n")
+                self.assertEqual(self.after_startup(out), "\n\n")
+                self.assertEqual(self.imports(server, path), [])
+
+    def test_pipes_are_read_to_their_end(self):
+        # As from a process substitution: a path under /dev/fd naming a pipe.
+        self.save_token()
+        server = self.server(*[("POST", path, imported_all) for _, path in self.MODES[1:]] +
+                             [("POST", self.MODES[0][1],
+                               {"imported": 1, "skipped": 0, "errors": []})])
+        contents = {"--import-devices-xls": b"\xd0\xcf\x11\xe0" * 70000,
+                    "--import-devices": json.dumps(device_records(150)).encode(),
+                    "--import-objects": json.dumps([{"name": "Котельная"}] * 3).encode()}
+        for option, path in self.MODES:
+            with self.subTest(option=option):
+                read_end, write_end = os.pipe()
+                writer = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=write_end)
+                os.close(write_end)
+                try:
+                    proc = subprocess.Popen(
+                        [SHELL_BIN, "--server", server.url, option, f"/dev/fd/{read_end}"],
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env(),
+                        pass_fds=(read_end,))
+                    os.close(read_end)
+                    writer.communicate(contents[option])
+                    out, err = proc.communicate(timeout=60)
+                finally:
+                    writer.wait()
+                self.assertEqual(proc.returncode, 0, err.decode())
+                [*_, request] = self.imports(server, path)
+                if option == "--import-devices-xls":
+                    self.assertIn(contents[option], request.body)
+        self.assertEqual([len(r.json()) for r in self.imports(server, self.MODES[1][1])],
+                         [100, 50])
+        self.assertEqual(len(self.imports(server, self.MODES[2][1])), 1)
+
+
 class BatchFrameTest(BatchTestCase):
     def test_without_a_token_no_mode_runs(self):
         server = self.server(("POST", "*", imported_all))
