@@ -417,6 +417,19 @@ class FailureTest(BootstrapAdminCase):
             self.assertNotIn("Pa%24%24w0rd", text)
             self.assertNotIn("Pa$$w0rd", text)
 
+    def test_a_configuration_that_cannot_be_used_is_told_at_each_run(self):
+        path = os.path.join(self.config_home, "tirel-zun", "zunserver.json")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write('{"mongodb": {"uri": 1}}')
+        out, err = self.pipe("bootstrap-admin alice", "bootstrap-admin alice")
+        # The defaults stand in for the file, and the operator is told before they are used.
+        self.assertEqual(out[:3], self.header("mongodb://127.0.0.1:27017"))
+        warning = (f"  ⚠ Ошибка разбора конфигурации {path}: invalid type: integer `1`, "
+                   "expected a string at line 1 column 21. Используются значения по умолчанию")
+        self.assertEqual(err[0], warning)
+        self.assertEqual(err.count(warning), 2, err)
+        self.assertEqual(self.mongo.command_names(), [])
+
     def test_connection_string_that_does_not_parse(self):
         for uri in ("mongodb://root:s3cr3t@", "postgres://root:s3cr3t@127.0.0.1:1/"):
             with self.subTest(uri=uri):

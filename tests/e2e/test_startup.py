@@ -244,6 +244,58 @@ class StartupTest(ShellTestCase):
         proc = self.run_shell("-s", "http://127.0.0.1:9", "-c", "/nonexistent/file.json")
         self.assertIn("  Сервер: http://127.0.0.1:9\n", proc.stdout.decode())
 
+    def test_configuration_that_cannot_be_used_is_told_once(self):
+        # The defaults take the file's place; the operator sees why, however the shell runs.
+        broken = os.path.join(self.home, "broken.json")
+        with open(broken, "w") as f:
+            f.write('{"api": {"port": 70000}}')
+        missing = os.path.join(self.home, "nope.json")
+        hostile = os.path.join(self.home, "\x1b]0;owned\x07.json")
+        default = ". Используются значения по умолчанию\n"
+        unreadable = f"  ⚠ Не удалось прочитать {missing}: No such file or directory (os error 2)"
+        undecodable = (f"  ⚠ Ошибка разбора конфигурации {broken}: invalid value: integer "
+                       "`70000`, expected u16 at line 1 column 22")
+        cases = [
+            (["-c", missing], unreadable + default),
+            (["--config-file", broken], undecodable + default),
+            (["-c", self.home], f"  ⚠ Не удалось прочитать {self.home}: "),
+            (["-c", hostile], f"  ⚠ Не удалось прочитать {self.home}/\ufffd]0;owned\ufffd.json: "),
+            # A batch mode starts the same way, and ends as it would have.
+            (["-c", missing, "--import-devices", missing], unreadable + default),
+        ]
+        for args, first in cases:
+            with self.subTest(args=args):
+                proc = self.run_shell(*args)
+                err = proc.stderr.decode()
+                self.assertTrue(err.startswith(first), err)
+                self.assertEqual(err.count("  ⚠ "), 1, err)
+                self.assertNotIn("\x1b", err)
+                self.assertIn("  Сервер: http://localhost:3700\n", proc.stdout.decode())
+        proc = self.run_shell("-c", missing, env=self.env(CLICOLOR_FORCE="1"))
+        self.assertTrue(proc.stderr.decode().startswith("  \x1b[33m⚠\x1b[0m Не удалось прочитать "))
+
+    def test_a_configuration_loaded_or_not_looked_for_says_nothing(self):
+        server = self.start_standin(("GET", "/api/status", STATUS))
+        path = os.path.join(self.home, "server.json")
+        with open(path, "w") as f:
+            f.write('{"api": {"host": "127.0.0.1", "port": %s}}' % server.url.rsplit(":", 1)[1])
+        for args in (["-c", path], [], ["-s", server.url, "-c", "/nonexistent/file.json"]):
+            with self.subTest(args=args):
+                proc = self.run_shell(*args)
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(proc.stderr.decode(), "")
+
+    def test_a_broken_file_of_the_default_search_is_told_and_ends_the_search(self):
+        user_file = os.path.join(self.config_home, "tirel-zun", "zunserver.json")
+        os.makedirs(os.path.dirname(user_file))
+        with open(user_file, "wb") as f:
+            f.write(b"\xef\xbb\xbf{}")
+        proc = self.run_shell()
+        self.assertEqual(proc.stderr.decode(),
+                         f"  ⚠ Ошибка разбора конфигурации {user_file}: expected value at line 1 "
+                         "column 1. Используются значения по умолчанию\n")
+        self.assertIn("  Сервер: http://localhost:3700\n", proc.stdout.decode())
+
     def test_prompt_colour_follows_the_token_check(self):
         for status, colour in ((200, "32"), (401, "33")):
             with self.subTest(status=status):

@@ -5,6 +5,7 @@
 
 #include "app/batch_mode.h"
 #include "app/cli.h"
+#include "app/config_warnings.h"
 #include "app/dispatcher.h"
 #include "app/loop.h"
 #include "app/startup.h"
@@ -18,6 +19,7 @@ namespace zun::app {
 Result<int> run_shell(int argc, char** argv) {
   const std::expected<Cli, int> cli = parse_command_line(argc, argv);
   if (!cli) return cli.error();
+  show_config_warnings();
   client::ShellSession session{resolve_base_url(*cli), std::nullopt, client::HttpClient::create()};
 
   print_banner();
