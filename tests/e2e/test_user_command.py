@@ -3,11 +3,13 @@ through pipes (standard output and standard error apart), and creating, deleting
 resetting a password with the inputs, the role menu and the confirmation on a
 pseudo-terminal. Every change is checked by the body the server received."""
 
+import io
 import re
 import unittest
 
 from admin_case import (ADMIN, FETCH_FAILURES, IVAN, OLGA, STAMP, AdminCase, Reply, role,
                         user)
+from screen import Screen
 
 USAGE = ("\n"
          "  user <команда> [args]\n"
@@ -241,6 +243,27 @@ class UserOnTerminalTest(AdminCase):
             "role_id": "r-admin"})])
         self.assertNotIn("secret", out)
         self.assert_bearer()
+        self.leave(child)
+
+    def test_a_role_name_with_a_line_break_stays_on_its_row(self):
+        # Drawn as it is, the name would put a second "admin" under the cursor.
+        forged = role("r-fake", "Оператор\n❯ Администратор системы [system]")
+        self.serve(("POST", "/api/users", user("u-n", "n")), roles=[ADMIN, forged])
+        child = self.terminal()
+        child.logfile_read = io.StringIO()
+        self.command(child, "user create")
+        for prompt, answer in (("Username", "n"), ("Display name", ""), ("Пароль", "pw"),
+                               ("Подтвердите", "pw")):
+            child.expect_exact(prompt)
+            child.send(answer + ENTER)
+        child.expect_exact("Оператор ❯ Администратор системы [system]")
+        screen = Screen(24, 100).feed(child.logfile_read.getvalue())
+        self.assertEqual(screen.lines()[-4:], ["? Роль ›", "❯ (без роли)", "  admin [system]",
+                                               "  Оператор ❯ Администратор системы [system]"])
+        child.send(DOWN + DOWN + ENTER)
+        out = self.until_prompt(child)
+        self.assertIn("✔ Роль · Оператор ❯ Администратор системы [system]\n", out)
+        self.assertEqual(self.sent()[-1][2]["role_id"], "r-fake")
         self.leave(child)
 
     def create_without_menu(self, roles_reply, display_name="", choose=None):
