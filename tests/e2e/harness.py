@@ -9,7 +9,7 @@ import unittest
 
 import pexpect
 
-from standin import Reply, StandIn  # noqa: F401 - Reply is for the tests' routes
+from standin import Reply, StandIn, dropped_on_connection  # noqa: F401 - for the tests' routes
 
 SHELL_BIN = os.environ.get("ZUN_SHELL_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "shell", "zun_shell")
@@ -67,11 +67,11 @@ class ShellTestCase(unittest.TestCase):
         return subprocess.run([SHELL_BIN, *args], input=input, capture_output=True,
                               env=env or self.env(), timeout=timeout)
 
-    def start_standin(self, *routes):
+    def start_standin(self, *routes, idle_timeout=None):
         """Starts a REST stand-in for this test; each route is (method, path, reply), the
         reply a Reply, a body or a callable taking the request. More routes may be added
         with `.route()` later."""
-        server = StandIn()
+        server = StandIn(idle_timeout=idle_timeout)
         for method, path, reply in routes:
             server.route(method, path, handler=reply if callable(reply) else lambda _r, v=reply: v)
         server.start()

@@ -16,6 +16,7 @@ address on the first line of standard output.
 """
 
 import argparse
+import collections
 import json
 import signal
 import sys
@@ -89,6 +90,25 @@ class Reply:
             if not any(k.lower() == "content-type" for k, _ in headers):
                 headers.append(("Content-Type", "application/json"))
         return headers, bytes(body)
+
+
+def dropped_on_connection(nth, reply=b""):
+    """A route handler that reads the nth request of its route on each connection whole,
+    then closes the connection without a byte of reply: a server that goes away between
+    a request and its answer. The other requests get `reply` (a Reply, a body, or a
+    callable taking the request)."""
+    counts = collections.Counter()
+    lock = threading.Lock()
+
+    def handler(request):
+        with lock:
+            counts[request.client] += 1
+            dropped = counts[request.client] == nth
+        if dropped:
+            return Reply(raw=b"")
+        return reply(request) if callable(reply) else reply
+
+    return handler
 
 
 class Route:
@@ -165,8 +185,11 @@ class _Server(ThreadingHTTPServer):
 
 
 class StandIn:
-    def __init__(self, port=0):
+    def __init__(self, port=0, idle_timeout=None):
+        """`idle_timeout`: seconds after which a connection that waits for its next
+        request is closed, as servers and proxies close idle keep-alive connections."""
         self.port = port
+        self.idle_timeout = idle_timeout
         self.routes = []
         self.requests = []
         self.lock = threading.Lock()
@@ -182,7 +205,10 @@ class StandIn:
         return self
 
     def start(self):
-        self._server = _Server(("127.0.0.1", self.port), _Handler)
+        handler = _Handler
+        if self.idle_timeout is not None:
+            handler = type("_IdleClosingHandler", (_Handler,), {"timeout": self.idle_timeout})
+        self._server = _Server(("127.0.0.1", self.port), handler)
         self._server.standin = self
         self.port = self._server.server_address[1]
         self._thread = threading.Thread(target=self._server.serve_forever, args=(0.05,),

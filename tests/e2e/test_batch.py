@@ -8,7 +8,7 @@ import subprocess
 import unittest
 import uuid
 
-from harness import SHELL_BIN, Reply, ShellTestCase
+from harness import SHELL_BIN, Reply, ShellTestCase, dropped_on_connection
 
 STATUS = {"version": "1.4.2", "uptime_secs": 5, "active_connections": 0,
           "devices_total": 0, "devices_online": 0}
@@ -188,6 +188,18 @@ class SpreadsheetUploadTest(BatchTestCase):
         proc, out, err = self.run_batch(server, "--import-devices-xls", self.write("a.xls", b"x"))
         self.assertEqual(proc.returncode, 1)
         self.assertTrue(err.startswith("  Ошибка: error sending request for url ("), err)
+
+    def test_an_upload_whose_connection_dies_before_the_reply_is_sent_once(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import-xls", dropped_on_connection(1)))
+        proc, out, err = self.run_batch(server, "--import-devices-xls", self.write("a.xls", b"x"))
+        self.assertEqual(proc.returncode, 1)
+        self.assertTrue(self.after_startup(out).endswith("  → Отправка на сервер...\n\n"), out)
+        self.assertEqual(err, "  Ошибка: error sending request for url "
+                              f"({server.url}/api/devices/import-xls)\n")
+        [upload] = self.imports(server, "/api/devices/import-xls")
+        # The start-up's connection carried it.
+        self.assertEqual(upload.client, server.requests[0].client)
 
 
 def device_records(n):
@@ -596,6 +608,41 @@ class InputBeyondMemoryTest(BatchTestCase):
         self.assertEqual([len(r.json()) for r in self.imports(server, self.MODES[1][1])],
                          [100, 50])
         self.assertEqual(len(self.imports(server, self.MODES[2][1])), 1)
+
+
+class LostBatchTest(BatchTestCase):
+    def test_a_batch_whose_connection_dies_before_the_reply_is_sent_once(self):
+        """The server reads batch 2, the second on its connection, and closes the
+        connection without answering: batch 2 is lost, not sent again, and batch 3 follows
+        on a fresh connection."""
+        cases = [
+            ("--import-devices", "/api/devices/import", device_records(250), "устройств"),
+            ("--import-objects", "/api/facilities/import",
+             [{"name": f"Дом {i}"} for i in range(250)], "объектов"),
+        ]
+        for option, api, records, word in cases:
+            with self.subTest(option):
+                self.save_token()
+                server = self.server(("POST", api, dropped_on_connection(2, imported_all)))
+                path = self.write("list.json", json.dumps(records, ensure_ascii=False))
+                proc, out, err = self.run_batch(server, option, path)
+                self.assertEqual(proc.returncode, 1, err)
+                self.assertEqual(self.after_startup(out),
+                                 f"\n  ✓ Прочитано 250 записей из {path}\n"
+                                 f"  Пакет 1: импортировано 100 {word}\n"
+                                 f"  Пакет 3: импортировано 50 {word}\n"
+                                 "\n"
+                                 "  ⚠ Импорт завершён: 150/250\n"
+                                 "\n")
+                self.assertEqual(err, "  Ошибка: Пакет 2: error sending request for url "
+                                      f"({server.url}{api})\n")
+                batches = self.imports(server, api)
+                self.assertEqual([len(r.json()) for r in batches], [100, 100, 50])
+                ids = [record["id"] for r in batches for record in r.json()]
+                self.assertEqual(len(set(ids)), 250)
+                # Batches share a connection; only the lost one's ends.
+                self.assertEqual(batches[0].client, batches[1].client)
+                self.assertNotEqual(batches[1].client, batches[2].client)
 
 
 class BatchFrameTest(BatchTestCase):

@@ -8,7 +8,8 @@ import os
 import subprocess
 import unittest
 
-from harness import HTTP_PROBE_BIN, Reply, ShellTestCase, closed_port, sanitizer_env
+from harness import (HTTP_PROBE_BIN, Reply, ShellTestCase, closed_port, dropped_on_connection,
+                     sanitizer_env)
 
 
 class HttpClientTest(ShellTestCase):
@@ -278,6 +279,50 @@ class HttpClientTest(ShellTestCase):
         self.probe("--base", server.url, "--api", "GET", "/a", "--api", "POST", "/b",
                    "--json", "{}", "--api", "GET", "/c")
         self.assertEqual(len({r.client for r in server.requests}), 1)
+
+    def test_a_write_whose_connection_dies_before_the_reply_is_sent_once(self):
+        """The server reads the whole request and closes the connection without a byte of
+        reply. A write is never sent again, on this connection or another: it fails, and
+        says that it may have arrived."""
+        died = ("connection closed before the reply; the request may have reached the "
+                "server")
+        cases = [
+            # method, body, the cause, whether the write shares the reads' connection
+            ("POST", '{"batch":2}', died, True),
+            ("PUT", '{"role_id":null}', died, True),
+            ("PATCH", '{"name":"x"}', died, True),
+            # Nothing to rewind: a write without a body goes on a connection of its own,
+            # where a dead connection is no reused one to try again.
+            ("DELETE", None, "Empty reply from server", False),
+            ("POST", None, "Empty reply from server", False),
+        ]
+        for method, body, cause, shared in cases:
+            with self.subTest(method=method, body=body):
+                server = self.start_standin(("GET", "/warm", "ok"),
+                                            ("*", "/write", dropped_on_connection(1)))
+                args = ["--base", server.url, "--api", "GET", "/warm", "--api", method, "/write"]
+                args += ["--json", body] if body else []
+                first, write, after = self.probe(*args, "--api", "GET", "/warm")
+                self.assertEqual(first["status"], 200)
+                self.assertEqual(write["error"],
+                                 "error sending request for url (%s/write)" % server.url)
+                self.assertEqual(write["causes"], [cause])
+                [received] = server.requests_to("/write")
+                self.assertEqual((received.method, received.body),
+                                 (method, (body or "").encode()))
+                self.assertEqual(received.client == server.requests[0].client, shared)
+                # The next request finds a fresh connection.
+                self.assertEqual(after["status"], 200)
+
+    def test_a_connection_closed_while_idle_is_no_failure(self):
+        server = self.start_standin(("GET", "/warm", "ok"), ("*", "/write", "done"),
+                                    idle_timeout=0.2)
+        replies = self.probe("--base", server.url, "--api", "GET", "/warm",
+                             "--pause", "1000", "--api", "POST", "/write", "--json", "{}",
+                             "--pause", "1000", "--api", "DELETE", "/write")
+        self.assertEqual([r.get("status") for r in replies], [200, 200, 200], replies)
+        self.assertEqual([r.method for r in server.requests_to("/write")], ["POST", "DELETE"])
+        self.assertEqual(len({r.client for r in server.requests}), 3)
 
     def test_proxies_from_the_environment(self):
         proxy = self.start_standin(("*", "*", "via proxy"))

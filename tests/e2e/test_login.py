@@ -6,7 +6,7 @@ import os
 import unittest
 
 from command_case import TOKEN, CommandTestCase, auth_reply, closed_port
-from harness import Reply
+from harness import Reply, dropped_on_connection
 
 AUTH = auth_reply("new-tok", "Оператор")
 PROMPTS = "\n  Пользователь:   Пароль: "
@@ -109,6 +109,17 @@ class LoginTest(CommandTestCase):
         url = "http://127.0.0.1:%d" % closed_port()
         _, err = self.run_commands(url, "login", "admin", "pw")
         self.assertEqual(err, f"  Ошибка: error sending request for url ({url}/api/auth/login)\n")
+
+    def test_a_login_whose_connection_dies_before_the_reply_is_sent_once(self):
+        server = self.start_standin(("POST", "/api/auth/login", dropped_on_connection(1, AUTH)))
+        out, err = self.run_commands(server.url, "login", "admin", "pw")
+        self.assertEqual(out, PROMPTS)
+        self.assertEqual(err, "  Ошибка: error sending request for url "
+                              f"({server.url}/api/auth/login)\n")
+        [status, login] = server.requests
+        # It went on the connection of the start-up's status probe, and nowhere else.
+        self.assertEqual((login.path, login.client), ("/api/auth/login", status.client))
+        self.assertFalse(os.path.exists(self.settings_path()))
 
     def test_a_redirect_elsewhere_never_gets_the_password(self):
         # The same machine under another name is another host to the shell.

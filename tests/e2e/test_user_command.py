@@ -9,6 +9,7 @@ import unittest
 
 from admin_case import (ADMIN, FETCH_FAILURES, IVAN, OLGA, STAMP, AdminCase, Reply, role,
                         user)
+from harness import dropped_on_connection
 from screen import Screen
 
 USAGE = ("\n"
@@ -161,15 +162,20 @@ class UserThroughPipesTest(AdminCase):
                 self.assertNotIn("PUT", {m for m, _, _ in self.sent()})
 
     def test_set_role_reply_failures(self):
+        lost = ("  Ошибка соединения: error sending request for url "
+                f"({self.server.url}/api/users/u-ivan/role)\n")
         cases = [
             (Reply(409, "taken"), "  Ошибка: HTTP 409 Conflict — taken\n"),
             (Reply(200, {"id": "u-ivan"}), "  Ошибка парсинга: error decoding response body\n"),
+            # The server reads the change and goes away without a word: it is not sent again.
+            (dropped_on_connection(1), lost),
         ]
         for reply, expected in cases:
             with self.subTest(reply=reply):
                 self.reset()
                 self.serve(("PUT", "/api/users/u-ivan/role", reply))
                 self.assertEqual(self.piped("user set-role ivan -"), ("", expected))
+                self.assertEqual([m for m, _, _ in self.sent()], ["GET", "PUT"])
 
     def test_user_id_is_one_path_segment(self):
         odd = {"users": [user("../roles/r-admin?x=1#y", "odd"), user("..", "dots"),

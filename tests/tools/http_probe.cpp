@@ -4,12 +4,15 @@
 //
 //   http_probe ([--base URL] [--token T | --no-token]
 //               (--send METHOD URL | --api METHOD PATH)
-//               [-H NAME VALUE]... [--json BODY | --body BYTES | --filler N])...
-// --base and --token hold for the requests after them.
+//               [-H NAME VALUE]... [--json BODY | --body BYTES | --filler N]
+//               [--pause MS])...
+// --base and --token hold for the requests after them; --pause waits before the next one.
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "client/http.h"
@@ -30,6 +33,7 @@ struct Planned {
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<std::string> json;
   std::optional<std::string> body;
+  std::chrono::milliseconds pause{0};
 };
 
 std::string quote(std::string_view raw) {
@@ -89,6 +93,7 @@ int main(int argc, char** argv) {
   std::string base;
   std::optional<std::string> token;
   std::vector<Planned> plan;
+  std::chrono::milliseconds pause{0};
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -102,7 +107,8 @@ int main(int argc, char** argv) {
     } else if ((arg == "--send" || arg == "--api") && need(2)) {
       auto method = parse_method(args[i + 1]);
       if (!method) return usage("unknown method");
-      plan.push_back(Planned{arg == "--api", *method, args[i + 2], base, token, {}, {}, {}});
+      plan.push_back(Planned{arg == "--api", *method, args[i + 2], base, token, {}, {}, {}, pause});
+      pause = std::chrono::milliseconds(0);
       i += 2;
     } else if (arg == "-H" && need(2) && !plan.empty()) {
       plan.back().headers.emplace_back(args[i + 1], args[i + 2]);
@@ -111,6 +117,8 @@ int main(int argc, char** argv) {
       plan.back().json = args[++i];
     } else if (arg == "--body" && need(1) && !plan.empty()) {
       plan.back().body = args[++i];
+    } else if (arg == "--pause" && need(1)) {
+      pause = std::chrono::milliseconds(std::stoul(args[++i]));
     } else if (arg == "--filler" && need(1) && !plan.empty()) {
       plan.back().body = std::string(std::stoul(args[++i]), 'x');
     } else {
@@ -120,6 +128,7 @@ int main(int argc, char** argv) {
 
   zun::client::ShellSession session{base, std::nullopt, zun::client::HttpClient::create()};
   for (const Planned& p : plan) {
+    std::this_thread::sleep_for(p.pause);
     session.base_url = p.base;
     session.token = p.token;
     auto request = p.api ? [&] {

@@ -543,6 +543,27 @@ struct HopResult {
   std::optional<std::string> location;
 };
 
+// A request body handed to curl as it asks for it. curl re-sends a body that it can
+// rewind when a reused connection dies before the reply; a body read by this callback,
+// with no seek callback beside it, cannot be rewound, so the transfer fails instead.
+struct BodySource {
+  std::string_view bytes;
+  std::size_t handed = 0;
+};
+
+size_t on_read(char* buffer, size_t size, size_t count, void* user) {
+  auto* source = static_cast<BodySource*>(user);
+  const std::size_t take = std::min(size * count, source->bytes.size() - source->handed);
+  std::memcpy(buffer, source->bytes.data() + source->handed, take);
+  source->handed += take;
+  return take;
+}
+
+// A reused connection that the server closed after it had read the whole request, and
+// before it answered: curl's own text speaks of a rewind.
+constexpr const char* kDiedBeforeReply =
+    "connection closed before the reply; the request may have reached the server";
+
 HopResult perform(CURL* easy, const ProxySettings& proxies, const std::string& url,
                   curl_slist* headers, const Hop& hop) {
   // A reset keeps the handle's open connections, so they are reused.
@@ -572,16 +593,26 @@ HopResult perform(CURL* easy, const ProxySettings& proxies, const std::string& u
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
   if (proxies.no_proxy) curl_easy_setopt(easy, CURLOPT_NOPROXY, proxies.no_proxy->c_str());
 
-  if (hop.body || hop.empty_body) {
+  BodySource source{hop.body ? std::string_view(*hop.body) : std::string_view()};
+  if (!source.bytes.empty()) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, on_read);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &source);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(source.bytes.size()));
+  } else if (hop.body || hop.empty_body) {
     static const char kEmpty[] = "";
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, hop.body ? hop.body->data() : kEmpty);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(hop.body ? hop.body->size() : 0));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kEmpty);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
   } else {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
   const std::string method(hop.method);
+  // With no body byte to rewind, curl sends a request again on a fresh connection when a
+  // reused one dies before the reply. A write without a body therefore takes a fresh
+  // connection of its own; such writes are few (a delete), so their handshake costs little.
+  if (method != "GET" && source.bytes.empty()) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   const bool plain = method == "GET" ? !hop.body : method == "POST";
   if (!plain) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
 
@@ -589,8 +620,10 @@ HopResult perform(CURL* easy, const ProxySettings& proxies, const std::string& u
   // The handle must not keep pointers into this frame.
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
   if (result.rc != CURLE_OK) {
     result.cause = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result.rc);
+    if (result.rc == CURLE_SEND_FAIL_REWIND) result.cause = kDiedBeforeReply;
   } else if (char* location = nullptr;
              curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
              location != nullptr) {

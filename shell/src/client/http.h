@@ -10,6 +10,10 @@
 // proxies from ALL_PROXY, HTTP_PROXY, HTTPS_PROXY, NO_PROXY in either case, HTTPS through
 // OpenSSL with the system CA store and host-name checks. No time limits of our own.
 //
+// Connections are kept and reused. A request that can change the server (POST, PUT, PATCH,
+// DELETE) is sent once: when its connection dies before the reply, it fails with
+// "error sending request" rather than going again on another connection.
+//
 // A reply is read whole while it is sent. A body that breaks off after the status and
 // headers have arrived still gives a reply; the failure is kept in it and shows when the
 // body is read (`body_error`, `json`), so a caller that never reads the body never sees it.
