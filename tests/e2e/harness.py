@@ -78,9 +78,10 @@ class ShellTestCase(unittest.TestCase):
         self.addCleanup(server.stop)
         return server
 
-    def spawn(self, *args, env=None, timeout=10):
-        """The shell on a pseudo-terminal of 24 rows and 100 columns."""
+    def spawn(self, *args, env=None, timeout=10, codec_errors="strict"):
+        """The shell on a pseudo-terminal of 24 rows and 100 columns; `codec_errors` is how
+        output that is not UTF-8 is decoded."""
         child = pexpect.spawn(SHELL_BIN, list(args), env=env or self.env(), dimensions=(24, 100),
-                              encoding="utf-8", timeout=timeout)
+                              encoding="utf-8", codec_errors=codec_errors, timeout=timeout)
         self.addCleanup(child.close, True)
         return child

@@ -72,6 +72,14 @@ class LoginTest(CommandTestCase):
         self.assertEqual(server.requests_to("/api/auth/login"), [])
         self.assertFalse(os.path.exists(self.settings_path()))
 
+    def test_fields_that_are_not_utf8_are_empty_ones(self):
+        server = self.start_standin(("POST", "/api/auth/login", AUTH))
+        proc = self.run_shell("--server", server.url,
+                              input=b"login\nad\xffmin\npw\nlogin\nadmin\np\xfe\xffw\n")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(proc.stderr.decode(), "  Пустые поля.\n" * 2)
+        self.assertEqual(server.requests_to("/api/auth/login"), [])
+
     def test_unwritable_settings_still_log_in_and_say_so(self):
         server = self.start_standin(("POST", "/api/auth/login", AUTH),
                                     ("GET", "/api/devices", []))

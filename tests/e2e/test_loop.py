@@ -2,6 +2,7 @@
 completion, history and the keys that leave. Start-up lines before the loop's hint are
 not looked at."""
 
+import io
 import os
 import re
 import subprocess
@@ -222,6 +223,24 @@ class TerminalLoopTest(ShellTestCase):
         child.expect_exact("Выход.\r\n")
         self.assertEqual(child.before, "^C\r\n")
         child.expect(pexpect.EOF)
+
+    def test_pasted_lines_run_one_by_one(self):
+        # Even where the user's init file asks for bracketed paste, a pasted line break
+        # ends the line as Enter does. A terminal brackets a paste only when asked to.
+        inputrc = os.path.join(self.home, "inputrc")
+        with open(inputrc, "w") as f:
+            f.write("set enable-bracketed-paste on\n")
+        child = self.start(INPUTRC=inputrc)
+        asked = "\x1b[?2004h" in child.before
+        child.logfile_read = io.StringIO()
+        lines = "HELP\rnope x\r"
+        child.send("\x1b[200~" + lines + "\x1b[201~" if asked else lines)
+        child.expect_exact(unknown("HELP").rstrip("\n"))
+        child.expect_exact(unknown("nope").rstrip("\n"))
+        child.expect_exact("zun> ")
+        self.assertFalse(asked)
+        self.assertNotIn("\x1b[?2004h", child.logfile_read.getvalue())
+        self.leave(child, "quit\r")
 
     def test_terminal_that_cannot_edit_reads_plain_lines(self):
         child = self.start(TERM="dumb")

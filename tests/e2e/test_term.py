@@ -19,9 +19,18 @@ from harness import ShellTestCase
 DRIVER = os.environ.get("ZUN_TERM_DRIVER") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "tests", "term_driver")
 
-UP, DOWN, HOME, END = "\x1b[A", "\x1b[B", "\x1b[H", "\x1b[F"
+UP, DOWN, HOME, END, LEFT = "\x1b[A", "\x1b[B", "\x1b[H", "\x1b[F", "\x1b[D"
 ENTER, ESC, CTRL_C, CTRL_D, BACKSPACE = "\r", "\x1b", "\x03", "\x04", "\x7f"
 MARK = r"\e_CANCEL_"  # how the driver shows the cancel mark
+
+
+def send_keys(child, keys):
+    """Sends each key, text or raw bytes (for those that are not UTF-8)."""
+    for key in keys:
+        if isinstance(key, bytes):
+            os.write(child.child_fd, key)
+        else:
+            child.send(key)
 
 
 def no_core_files():
@@ -31,8 +40,9 @@ def no_core_files():
 class TermTestCase(ShellTestCase):
     def spawn(self, *args, plain=True, rows=24, cols=80):
         argv = (["--plain"] if plain else []) + list(args)
+        # Bytes that are not UTF-8 are echoed back; they must not end the test.
         child = pexpect.spawn(DRIVER, argv, env=self.env(), encoding="utf-8",
-                              dimensions=(rows, cols), timeout=10)
+                              codec_errors="replace", dimensions=(rows, cols), timeout=10)
         self.addCleanup(child.close, force=True)
         return child
 
@@ -343,13 +353,28 @@ class PromptWithDefaultTest(TermTestCase):
             ("9999", [CTRL_C], MARK),
             ("9999", ["50", CTRL_C], MARK),
             ("9999", [CTRL_D], MARK),
+            # A lone Esc, told from a key sequence by the editor's timeout, cancels; Esc
+            # before other keys is no Meta prefix or repeat count but a cancel too.
+            ("9999", [ESC], MARK),
+            ("9999", ["50", ESC], MARK),
+            ("", [ESC + "abc" + ENTER], MARK),
+            ("", [ESC + "10.0.0.5" + ENTER], MARK),
+            ("", [ESC + ESC], MARK),
+            # The keys that send sequences starting with Esc still edit.
+            ("", ["abc", LEFT, LEFT, "X", HOME, "Z", END, "Q", ENTER], "ZaXbcQ"),
+            ("", ["abc", "\x1bOD", "\x1bOH", "Z", "\x1b[3~", ENTER], "Zbc"),
+            ("", ["ab cd", "\x1b[1;5D", "X", ENTER], "ab Xcd"),
+            # An answer that is not UTF-8, or holds a line break (here from a bracketed
+            # paste that the terminal sends all the same), is no answer.
+            ("9999", [b"dev\xff\xfe\r"], MARK),
+            ("9999", [b"\xe0\x80\xaf\r"], MARK),
+            ("9999", ["\x1b[200~a\nb\x1b[201~" + ENTER], MARK),
         ]
         for default, keys, expected in cases:
             with self.subTest(default=default, keys=keys):
                 child = self.spawn("prompt-default", "Port", default)
                 child.expect_exact("Port")
-                for key in keys:
-                    child.send(key)
+                send_keys(child, keys)
                 self.assertEqual(self.outcome(child), ("RESULT", "<%s>" % expected))
 
     def test_prompt_text_with_the_default_dimmed(self):
@@ -376,6 +401,16 @@ class PromptWithDefaultTest(TermTestCase):
         child.send(UP + "\t" + ENTER)
         child.expect_exact("LOOP: loop-entry<loop-tab>")
 
+    def test_esc_cancels_here_and_stays_a_meta_prefix_in_the_loop(self):
+        child = self.spawn("editor-kept", "Host", "x")
+        child.expect_exact("Host")
+        child.send(ESC)
+        self.assertEqual(self.outcome(child), ("RESULT", MARK))
+        child.expect_exact("STATE: kept")
+        child.expect_exact("loop> ")
+        child.send("ab cd" + ESC + "bX" + ENTER)  # Meta-b: a word back
+        child.expect_exact("LOOP: ab Xcd")
+
     def test_tab_completes_nothing(self):
         child = self.spawn("editor-kept", "Host", "x")
         child.expect_exact("Host")
@@ -385,11 +420,12 @@ class PromptWithDefaultTest(TermTestCase):
         child.send("z" + ENTER)
         child.expect_exact("LOOP: z")
 
-    def test_ctrl_d_cancels_exactly_as_ctrl_c(self):
-        # Both leave the prompt's line with one line end, whether the terminal edits or not.
-        for term in ("xterm", "dumb"):
+    def test_ctrl_d_and_esc_cancel_exactly_as_ctrl_c(self):
+        # All leave the prompt's line with one line end, whether the terminal edits or not
+        # (where it does not, Esc is a character of the line).
+        for term, keys in (("xterm", (CTRL_C, CTRL_D, ESC)), ("dumb", (CTRL_C, CTRL_D))):
             shown = {}
-            for key in (CTRL_C, CTRL_D):
+            for key in keys:
                 child = pexpect.spawn(DRIVER, ["prompt-default", "Port", "9999"],
                                       env=dict(self.env(), TERM=term), encoding="utf-8",
                                       dimensions=(24, 80), timeout=10)
@@ -399,7 +435,8 @@ class PromptWithDefaultTest(TermTestCase):
                 self.assertEqual(self.outcome(child), ("RESULT", "<%s>" % MARK))
                 shown[key] = re.sub(r"\x1b\[\?2004l|\^C", "", child.before)
             with self.subTest(term=term):
-                self.assertEqual(shown[CTRL_D], shown[CTRL_C])
+                for key in keys:
+                    self.assertEqual(shown[key], shown[CTRL_C], key)
                 self.assertEqual(shown[CTRL_C].count("\n"), 1, shown[CTRL_C])
 
     def test_plain_lines_without_an_editing_terminal(self):
@@ -429,7 +466,7 @@ class PromptLineTest(TermTestCase):
             (["Пользователь"], b"  admin  \n", b"  " + user + b": RESULT: <admin>\n"),
             (["U"], b"", b"  U: RESULT: <>\n"),
             (["U"], b"tail without end", b"  U: RESULT: <tail without end>\n"),
-            (["U"], b"\xff\xfe\n", b"  U: RESULT: <>\n"),
+            (["U"], b"\xff\xfe\n", b"  U: RESULT: <\\e_CANCEL_>\n"),
             (["A", "B"], b"one\r\n two\n", b"  A: RESULT: <one>\n  B: RESULT: <two>\n"),
             (["A", "B"], b"one\n", b"  A: RESULT: <one>\n  B: RESULT: <>\n"),
         ]

@@ -1,6 +1,7 @@
 """add-device and add-object: the record the server receives, refusals and cancels."""
 
 import io
+import os
 import re
 import signal
 import unittest
@@ -17,6 +18,14 @@ DEV_IDS = ["0b6f2a4e-1c3d-4e5f-8a9b-0c1d2e3f4a5b", "1c7a3b5f-2d4e-4f60-9bac-1d2e
            "2d8b4c60-3e5f-4071-acbd-2e3f4a5b6c7d"]
 
 
+def paste(child, text):
+    """Pastes `text` as a terminal does: bracketed when the program last asked for it."""
+    shown = child.logfile_read.getvalue()
+    if shown.rfind("\x1b[?2004h") > shown.rfind("\x1b[?2004l"):
+        text = "\x1b[200~" + text + "\x1b[201~"
+    child.send(text)
+
+
 def device(id_, name):
     return {"id": id_, "name": name, "device_type": "sks3", "resource_type": "heating",
             "connection": {"server": {"listen_port": 5000}}, "modbus_address": 2,
@@ -25,10 +34,10 @@ def device(id_, name):
 
 
 class WizardCase(CommandTestCase):
-    def terminal(self, server, **env):
+    def terminal(self, server, codec_errors="strict", **env):
         """The shell on a terminal, logged in."""
         self.allow_login(server)
-        child = self.spawn("--server", server.url, env=self.env(**env))
+        child = self.spawn("--server", server.url, env=self.env(**env), codec_errors=codec_errors)
         child.logfile_read = io.StringIO()
         child.expect_exact("zun>")
         child.sendline("login")
@@ -144,8 +153,48 @@ class AddDeviceTest(WizardCase):
         child.send("\x03")
         child.expect_exact("Отменено.")
         child.expect_exact("zun>")
+        # Esc at a line prompt: alone, or before the answer typed at once after it.
+        for label, keys in [("Название", "\x1b"), ("Название", "\x1babc\r"),
+                            ("Host", "\x1b10.0.0.5\r")]:
+            child.sendline("add-device")
+            if label == "Host":
+                self.answer(child, "Название", "d")
+                self.answer(child, "Тип прибора")
+                self.answer(child, "Ресурс")
+            child.expect_exact(label)
+            child.send(keys)
+            child.expect_exact("Отменено.")
+            child.expect_exact("zun>")
         child.sendline("exit")
         child.expect_exact("Выход.")
+        self.assertEqual(server.requests_to("/api/devices"), [])
+
+    def test_a_pasted_session_is_read_line_by_line(self):
+        # Pasted at once: each line break ends one answer, the menus take the keys meant
+        # for them, and what follows the wizard reaches the loop.
+        server = self.start_standin(("POST", "/api/devices", Reply(201, "{}")))
+        child = self.terminal(server)
+        paste(child, "add-device\rУзел 7\r" + DOWN * 2 + "\r" + DOWN + "\r10.0.0.5\r502\r7\r"
+              "SN-1\rподвал\rnope\r")
+        child.expect_exact("создан")
+        child.expect_exact("'nope'")
+        child.expect_exact("zun>")
+        [req] = server.requests_to("/api/devices")
+        record = req.json()
+        self.assertEqual((record["name"], record["device_type"], record["resource_type"]),
+                         ("Узел 7", "vzlet_tsrv03x", "cold_water"))
+        self.assertEqual(record["connection"], {"client": {"host": "10.0.0.5", "port": 502}})
+        self.assertEqual((record["modbus_address"], record["serial_number"], record["location"]),
+                         (7, "SN-1", "подвал"))
+
+    def test_answer_that_is_not_utf8_cancels(self):
+        server = self.start_standin(("POST", "/api/devices", Reply(201, "{}")))
+        child = self.terminal(server, codec_errors="replace")  # the bytes are echoed
+        child.sendline("add-device")
+        child.expect_exact("Название")
+        os.write(child.child_fd, b"dev\xff\xfe\r")
+        child.expect_exact("Отменено.")
+        child.expect_exact("zun>")
         self.assertEqual(server.requests_to("/api/devices"), [])
 
     def test_refusals_and_failed_replies_without_a_terminal(self):
@@ -253,6 +302,11 @@ class AddObjectTest(WizardCase):
         self.assertEqual(err, "  Ошибка: HTTP 422 Unprocessable Entity — bad\n\n")
 
     def test_cancel_at_a_prompt_and_at_the_device_numbers(self):
+        for key in ("\x03", "\x1b", "\x1b1"):
+            with self.subTest(key=key):
+                self.cancel_at_a_prompt_and_at_the_device_numbers(key)
+
+    def cancel_at_a_prompt_and_at_the_device_numbers(self, key):
         server = self.start_standin(("GET", "/api/devices", [device(DEV_IDS[0], "d")]),
                                     ("POST", "/api/facilities", Reply(201, "")))
         child = self.terminal(server)
@@ -260,7 +314,7 @@ class AddObjectTest(WizardCase):
         for label, text in [("Название", "a"), ("Город", "b"), ("Адрес", "c"), ("Широта", "1")]:
             self.answer(child, label, text)
         child.expect_exact("Долгота")
-        child.send("\x03")
+        child.send(key)
         child.expect_exact("Отменено.")
         child.expect_exact("zun>")
         self.assertEqual(server.requests_to("/api/facilities"), [])
@@ -269,7 +323,7 @@ class AddObjectTest(WizardCase):
                             ("Долгота", ""), ("Привязать приборы?", "y")]:
             self.answer(child, label, text)
         child.expect_exact("Номера приборов")
-        child.send("\x03")
+        child.send(key)
         child.expect_exact("создан")
         child.expect_exact("zun>")
         [req] = server.requests_to("/api/facilities")

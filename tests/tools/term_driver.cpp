@@ -101,6 +101,7 @@ int editor_kept(const std::string& label, const std::string& def) {
   rl_bind_key(3, loop_ctrl_c);
   rl_attempted_completion_function = loop_completion;
   rl_prep_term_function = loop_prep;
+  const Keymap loop_keymap = rl_get_keymap();
 
   std::string answer = commands::prompt_with_default(label, def);
   say("RESULT: " + shown(answer));
@@ -117,6 +118,10 @@ int editor_kept(const std::string& label, const std::string& def) {
   if (rl_function_of_keyseq("\t", rl_get_keymap(), &type) != loop_tab) lost.push_back("tab");
   if (rl_function_of_keyseq("\x03", rl_get_keymap(), &type) != loop_ctrl_c) {
     lost.push_back("ctrl-c");
+  }
+  if (rl_get_keymap() != loop_keymap) lost.push_back("keymap");
+  if (rl_function_of_keyseq("\033b", rl_get_keymap(), &type) != rl_backward_word) {
+    lost.push_back("meta-b");
   }
   std::string state = "STATE:";
   if (lost.empty()) state += " kept";

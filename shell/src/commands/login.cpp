@@ -19,7 +19,9 @@ namespace zun::commands {
 void run_login(client::ShellSession& session) {
   using term::styled;
   term::out_line();
-  const std::string username = prompt_line(term::render(styled("Пользователь").bold()));
+  std::string username = prompt_line(term::render(styled("Пользователь").bold()));
+  // A name that could not be read is no name: the empty fields are told as for a blank one.
+  if (username == PROMPT_CANCEL_MARK) username.clear();
   const std::string password_prompt =
       (term::Line() << "  " << styled("Пароль").bold() << ": ").str();
   // Sent as typed: `user create` and `user reset-password` store a password with its

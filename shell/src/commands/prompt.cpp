@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "term/input.h"
 #include "term/line_editor.h"
 #include "term/menu.h"
@@ -26,7 +28,9 @@ std::string answer_or_default(std::string_view line, std::string_view default_va
 std::string prompt_line(std::string_view label) {
   std::string prompt = "  " + std::string(label) + ": ";
   (void)term::write_fd(STDOUT_FILENO, prompt);
-  return trimmed(term::read_stdin_line());
+  std::optional<std::string> line = term::read_stdin_line();
+  if (!line) return std::string(PROMPT_CANCEL_MARK);
+  return trimmed(*line);
 }
 
 std::string prompt_with_default(std::string_view label, std::string_view default_value) {

@@ -156,7 +156,7 @@ Result<std::optional<std::string>> input_hidden(const HiddenInput& input) {
   }
 }
 
-std::string read_stdin_line() {
+std::optional<std::string> read_stdin_line() {
   std::string line;
   for (;;) {
     char c = 0;
@@ -165,8 +165,8 @@ std::string read_stdin_line() {
     if (n <= 0 || c == '\n') break;
     line += c;
   }
-  // Text that is not UTF-8 cannot be an answer; it reads as nothing.
-  if (!unicode::is_valid_utf8(line)) return {};
+  // Text that is not UTF-8 cannot be an answer.
+  if (!unicode::is_valid_utf8(line)) return std::nullopt;
   return line;
 }
 
@@ -180,7 +180,8 @@ std::string read_hidden_line(std::string_view prompt) {
       (void)write_fd(STDOUT_FILENO, "\n");
       return {};
     }
-    std::string line = read_stdin_line();
+    // An entry that is not UTF-8 is no entry.
+    std::string line = read_stdin_line().value_or("");
     if (line.ends_with('\r')) line.pop_back();
     return line;
   }

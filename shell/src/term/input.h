@@ -46,9 +46,9 @@ Result<std::optional<std::string>> input_hidden(const HiddenInput& input);
 
 // One line of standard input up to its line end, which is not part of the result. A
 // read failure keeps what was read; at end of input the line is empty; a line that is not
-// UTF-8 reads as empty. Reads file descriptor 0 one byte at a time, so nothing past the
-// line is taken from the interactive loop, which reads it the same way.
-std::string read_stdin_line();
+// UTF-8 is none. Reads file descriptor 0 one byte at a time, so nothing past the line is
+// taken from the interactive loop, which reads it the same way.
+std::optional<std::string> read_stdin_line();
 
 // Writes `prompt` to standard output, then reads one line without echo when standard
 // input is a terminal (Ctrl-C ends the process by SIGINT, the terminal restored first),

@@ -131,6 +131,9 @@ std::optional<unsigned char> g_eof_key;
 // With ISIG off the terminal hands Ctrl-C to readline as a key instead of raising SIGINT.
 // readline restores the settings it saved before this change when the read ends.
 void prep_terminal_without_signals(int meta) {
+  // With bracketed paste a pasted line break would go into the line instead of ending it.
+  // Set here, on every read, so that no init file can turn it back on.
+  rl_variable_bind("enable-bracketed-paste", "off");
   const int fd = fileno(rl_instream != nullptr ? rl_instream : stdin);
   termios settings{};
   g_eof_key.reset();
@@ -172,6 +175,44 @@ char** no_completion(const char*, int, int) {
 char* no_candidates(const char*, int) {
   return nullptr;
 }
+
+// The fresh read's own keymap, current while it lives: a copy of the keymap in use in
+// which Esc cancels. A lone Esc is told from a key sequence by readline's key-sequence
+// timeout; Esc before any key that opens no terminal sequence (ESC [ and ESC O do) is a
+// cancel too, so it never becomes a repeat count or a Meta command. The copies share
+// every other submap with the keymap they come from, so they are freed on their own.
+class EscapeCancels {
+ public:
+  explicit EscapeCancels(Keymap from) : original_(from) {
+    map_ = rl_copy_keymap(from);
+    escape_ = rl_make_bare_keymap();
+    if (map_ == nullptr || escape_ == nullptr) return;
+    const Keymap meta =
+        from[ESC].type == ISKMAP ? reinterpret_cast<Keymap>(from[ESC].function) : nullptr;
+    for (int key = 0; key < KEYMAP_SIZE; ++key) {
+      escape_[key].type = ISFUNC;
+      escape_[key].function = cancel_fresh_read;
+    }
+    for (unsigned char opener : {'[', 'O'}) {
+      if (meta != nullptr && meta[opener].type == ISKMAP) escape_[opener] = meta[opener];
+    }
+    map_[ESC].type = ISKMAP;
+    map_[ESC].function = reinterpret_cast<rl_command_func_t*>(escape_);
+    rl_set_keymap(map_);
+  }
+  EscapeCancels(const EscapeCancels&) = delete;
+  EscapeCancels& operator=(const EscapeCancels&) = delete;
+  ~EscapeCancels() {
+    if (rl_get_keymap() == map_) rl_set_keymap(original_);
+    std::free(escape_);
+    std::free(map_);
+  }
+
+ private:
+  Keymap original_;
+  Keymap map_ = nullptr;
+  Keymap escape_ = nullptr;
+};
 
 // One key binding, put back as it was when the fresh read ends.
 class SavedBinding {
@@ -226,7 +267,8 @@ class FreshEditor {
         keymap_(rl_get_keymap()),
         tab_(keymap_, "\t", do_nothing),
         back_tab_(keymap_, "\x1b[Z", do_nothing),
-        ctrl_c_(keymap_, "\x03", cancel_fresh_read) {
+        ctrl_c_(keymap_, "\x03", cancel_fresh_read),
+        escape_(keymap_) {
     HISTORY_STATE empty{};
     history_set_history_state(&empty);
     rl_attempted_completion_function = no_completion;
@@ -258,6 +300,7 @@ class FreshEditor {
   SavedBinding tab_;
   SavedBinding back_tab_;
   SavedBinding ctrl_c_;
+  EscapeCancels escape_;
 };
 
 std::expected<std::string, ReadError> read_with_fresh_editor(std::string_view prompt) {
@@ -281,6 +324,12 @@ std::expected<std::string, ReadError> read_with_fresh_editor(std::string_view pr
   }
   std::string line(raw);
   std::free(raw);
+  if (!unicode::is_valid_utf8(line))
+    return std::unexpected(ReadError{ReadFailure::kOther, std::string(kInvalidUtf8)});
+  // Only a bracketed paste that the terminal sends although the read did not ask for it,
+  // or a quoted insert, puts a line break into the line: no answer holds one.
+  if (line.find_first_of("\r\n") != std::string::npos)
+    return std::unexpected(ReadError{ReadFailure::kOther, "line break in the answer"});
   return line;
 }
 

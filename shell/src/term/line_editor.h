@@ -2,6 +2,8 @@
 // Emacs keys, keeps an in-memory history of 100 entries that only the loop adds to, and
 // completes command words by cycling through them on Tab (Shift-Tab walks backwards).
 // Ctrl-C at the prompt is a key that ends the read as "interrupted", never a signal.
+// Bracketed paste stays off whatever an init file says, so the lines of a paste are read
+// one by one, and what a read has not taken stays in the terminal for the next reader.
 //
 // Standard input that is not a terminal, and the terminal types dumb, emacs and cons25,
 // bypass readline: plain lines are read straight from file descriptor 0, one byte at a
@@ -93,14 +95,17 @@ std::expected<std::string, ReadError> read_plain_line(int fd);
 std::string mark_escapes_invisible(std::string_view rendered);
 
 // Reads one answer with a fresh editor beside the loop's: no history, no completion (Tab
-// and Shift-Tab do nothing), Ctrl-C cancels, and so does Ctrl-D on an empty line, read as
-// Ctrl-C (kInterrupted) so that it prints the same. readline's history, completion
-// functions, terminal hooks, keymap and the bindings of those three keys are saved before
-// the read and put back after it, so the loop's editor finds them as it left them. On a
+// and Shift-Tab do nothing), Ctrl-C cancels, and so do a lone Esc (Esc followed by a key
+// that opens no terminal sequence included: Esc is never a Meta prefix here) and Ctrl-D
+// on an empty line, all read as Ctrl-C (kInterrupted) so that they print the same. An
+// answer that is not UTF-8 or holds a line break is kOther. Bracketed paste is off, so a
+// pasted line break ends the answer as Enter does. readline's history, completion
+// functions, terminal hooks, keymap and the bindings of those keys are saved before the
+// read and put back after it, so the loop's editor finds them as it left them. On a
 // terminal, a cancel and end of input write a line feed, since neither left the prompt
-// line. `prompt` is marked as for read_line. The mode
-// is decided like the loop editor's: without a terminal to edit on, the answer is a
-// read_plain_line, after the prompt on a terminal that cannot edit.
+// line. `prompt` is marked as for read_line. The mode is decided like the loop editor's:
+// without a terminal to edit on, the answer is a read_plain_line, after the prompt on a
+// terminal that cannot edit.
 std::expected<std::string, ReadError> read_fresh_line(std::string_view prompt);
 
 class LineEditor {
