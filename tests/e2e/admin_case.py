@@ -154,9 +154,10 @@ class AdminCase(ShellTestCase):
         return BYE.sub("", out.split(HINT, 1)[1]), err.decode().replace("\r\n", "\n")
 
     # On a pseudo-terminal, styles off.
-    def terminal(self, **env):
+    def terminal(self, codec_errors="strict", **env):
         env.setdefault("NO_COLOR", "1")
-        child = self.spawn("--server", self.server.url, env=self.env(**env))
+        child = self.spawn("--server", self.server.url, env=self.env(**env),
+                           codec_errors=codec_errors)
         child.expect_exact("zun> ")
         return child
 

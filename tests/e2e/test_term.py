@@ -61,8 +61,7 @@ class TermTestCase(ShellTestCase):
     def run_keys(self, args, keys, wait_for, **spawn_args):
         child = self.spawn(*args, **spawn_args)
         child.expect_exact(wait_for)
-        for key in keys:
-            child.send(key)
+        send_keys(child, keys)
         return self.outcome(child)
 
 
@@ -265,6 +264,43 @@ class HiddenInputTest(TermTestCase):
                 done = subprocess.run([DRIVER, "hidden-line", "P: "], input=given,
                                       capture_output=True, env=self.env(), timeout=10)
                 self.assertEqual(done.stdout, b"P: RESULT: <" + answer + b">\n")
+
+
+class NotUtf8AnswerTest(TermTestCase):
+    WIDGETS = [("text", ["text", "Name", "0", "key"]), ("hidden", ["hidden", "P", "-", "0", "key"]),
+               ("hidden-line", ["hidden-line", "P: "])]
+    FAILED = ("ERROR", "stream did not contain valid UTF-8")
+
+    def test_an_answer_holding_such_bytes_fails(self):
+        # The bytes are taken in like characters, so Backspace removes them one by one.
+        cases = [
+            ([b"ab\xff", ENTER], None),
+            ([b"\xe0\x80\xaf", ENTER], None),  # an overlong form
+            ([b"\xed\xa0\x80", ENTER], None),  # a surrogate
+            ([b"\xd0", "x", ENTER], None),  # a lead byte without its continuation
+            ([b"ab\xff", BACKSPACE, ENTER], "ab"),
+            ([b"a\x80", BACKSPACE, "b", ENTER], "ab"),
+            ([b"\xff\xfe", BACKSPACE, BACKSPACE, "ж", ENTER], "ж"),
+        ]
+        for name, args in self.WIDGETS:
+            for keys, answer in cases:
+                with self.subTest(widget=name, keys=keys):
+                    outcome = self.run_keys(args, keys, args[1])
+                    if answer is not None:
+                        self.assertEqual(outcome, ("RESULT", "<%s>" % answer))
+                    elif name == "hidden-line":  # it never fails: no answer instead
+                        self.assertEqual(outcome, ("RESULT", "<>"))
+                    else:
+                        self.assertEqual(outcome, self.FAILED)
+
+    def test_text_input_shows_such_bytes_as_one_replacement_each(self):
+        child = self.spawn("text", "Name", "0", "key")
+        child.expect_exact("Name")
+        send_keys(child, ["a", b"\xe0\x80\xaf", "b"])
+        child.expect_exact("a\ufffdb")
+        self.assertNotIn("\ufffd\ufffd", child.before + child.after)
+        send_keys(child, [LEFT, BACKSPACE, ENTER])
+        self.assertEqual(self.outcome(child), ("RESULT", "<ab>"))
 
 
 class CtrlCSignalTest(TermTestCase):

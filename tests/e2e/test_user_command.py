@@ -4,6 +4,7 @@ resetting a password with the inputs, the role menu and the confirmation on a
 pseudo-terminal. Every change is checked by the body the server received."""
 
 import io
+import os
 import re
 import unittest
 
@@ -270,6 +271,27 @@ class UserOnTerminalTest(AdminCase):
         out = self.until_prompt(child)
         self.assertIn("✔ Роль · Оператор ❯ Администратор системы [system]\n", out)
         self.assertEqual(self.sent()[-1][2]["role_id"], "r-fake")
+        self.leave(child)
+
+    def test_answers_that_are_not_utf8_send_nothing(self):
+        self.serve(("POST", "/api/users", user("u-n", "n")))
+        child = self.terminal(codec_errors="replace")  # the text input echoes the bytes
+        self.command(child, "user create")
+        child.expect_exact("Username")
+        os.write(child.child_fd, b"ni\xffna" + ENTER.encode())
+        failure = "  Ошибка: stream did not contain valid UTF-8\n"
+        self.assertTrue(self.until_prompt(child).endswith(failure))
+        self.command(child, "user create")
+        child.expect_exact("Username")
+        child.send("nina" + ENTER)
+        child.expect_exact("Display name")
+        os.write(child.child_fd, b"\xff" + ENTER.encode())  # skipped, as a failed input
+        child.expect_exact("Пароль")
+        os.write(child.child_fd, b"secret\xfe" + ENTER.encode())
+        out = self.until_prompt(child)
+        self.assertNotIn("Подтвердите", out)
+        self.assertTrue(out.endswith(failure), out)
+        self.assertEqual(self.sent(), [])
         self.leave(child)
 
     def create_without_menu(self, roles_reply, display_name="", choose=None):

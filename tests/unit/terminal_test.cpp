@@ -47,8 +47,15 @@ TEST(DecodeKey, Table) {
       {"q rest", 1, Key::kChar, "q"},
       {"ж", 2, Key::kChar, "ж"},
       {"✔", 3, Key::kChar, "✔"},
-      {"\xff", 1, Key::kOther, ""},
-      {"\xd0x", 1, Key::kOther, ""},
+      // Bytes that are no UTF-8 character come as they are, so an input can refuse them.
+      {"\xff", 1, Key::kNotUtf8, "\xff"},
+      {"\x80", 1, Key::kNotUtf8, "\x80"},
+      {"\xd0x", 1, Key::kNotUtf8, "\xd0"},
+      {"\xe2\x9cx", 2, Key::kNotUtf8, "\xe2\x9c"},
+      {"\xe0\x80\xaf", 3, Key::kNotUtf8, "\xe0\x80\xaf"},
+      {"\xed\xa0\x80", 3, Key::kNotUtf8, "\xed\xa0\x80"},
+      {"\xf4\x90\x80\x80", 4, Key::kNotUtf8, "\xf4\x90\x80\x80"},
+      {"\xf4\x8f\xbf\xbf", 4, Key::kChar, "\xf4\x8f\xbf\xbf"},
   };
   for (const auto& c : cases) {
     Key key;

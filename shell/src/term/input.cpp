@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -16,12 +17,30 @@ namespace {
 // the length is given away.
 constexpr std::string_view kHiddenAnswer = "********";
 
+// Bytes that are no UTF-8 character are taken into the entry as typed, where Backspace
+// can remove them, like any other; an answer that still holds them is a failed input.
+constexpr std::string_view kNotUtf8Answer = "stream did not contain valid UTF-8";
+
+// How one element of a text input's entry is drawn: bytes that are no UTF-8 character
+// as one replacement character.
+std::string_view shown_char(const std::string& c) {
+  return unicode::is_valid_utf8(c) ? std::string_view(c) : std::string_view("\xEF\xBF\xBD");
+}
+
+// Removes the last character, or the last byte where the entry does not end in a whole
+// character.
 void pop_char(std::string& text) {
-  while (!text.empty()) {
-    auto c = static_cast<unsigned char>(text.back());
-    text.pop_back();
-    if ((c & 0xC0) != 0x80) break;
+  if (text.empty()) return;
+  for (std::size_t n = std::min<std::size_t>(4, text.size()); n > 1; --n) {
+    const std::string_view tail = std::string_view(text).substr(text.size() - n);
+    const auto lead = static_cast<unsigned char>(tail[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length == n && unicode::is_valid_utf8(tail)) {
+      text.resize(text.size() - n);
+      return;
+    }
   }
+  text.pop_back();
 }
 
 // One hidden entry under the lines `above`. None when Ctrl-C cancels.
@@ -36,6 +55,7 @@ Result<std::optional<std::string>> read_secret(RawTerminal& terminal, theme::Can
     if (!key) return std::unexpected(key.error());
     switch (key->kind) {
       case Key::kChar:
+      case Key::kNotUtf8:
         entry += key->text;
         break;
       case Key::kBackspace:
@@ -43,6 +63,10 @@ Result<std::optional<std::string>> read_secret(RawTerminal& terminal, theme::Can
         break;
       case Key::kEnter:
         if (entry.empty() && !input.allow_empty) break;
+        if (!unicode::is_valid_utf8(entry)) {
+          if (auto cleared = canvas.clear(); !cleared) return std::unexpected(cleared.error());
+          return fail(std::string(kNotUtf8Answer));
+        }
         return std::optional<std::string>(std::move(entry));
       case Key::kCtrlC:
         if (input.ctrl_c == CtrlC::kInterrupts) terminal.raise_interrupt();
@@ -69,19 +93,25 @@ Result<std::optional<std::string>> input_text(const TextInput& input) {
     for (const auto& c : chars) text += c;
     return text;
   };
+  auto shown = [&chars] {
+    std::string text;
+    for (const auto& c : chars) text += shown_char(c);
+    return text;
+  };
   for (;;) {
     std::optional<std::size_t> cursor_at;
     if (pos < chars.size()) {
       cursor_at = prompt.size();
-      for (std::size_t i = 0; i < pos; ++i) *cursor_at += chars[i].size();
+      for (std::size_t i = 0; i < pos; ++i) *cursor_at += shown_char(chars[i]).size();
     }
-    if (auto drawn = canvas.draw({prompt + joined()}, cursor_at); !drawn) {
+    if (auto drawn = canvas.draw({prompt + shown()}, cursor_at); !drawn) {
       return std::unexpected(drawn.error());
     }
     auto key = terminal->read_key();
     if (!key) return std::unexpected(key.error());
     switch (key->kind) {
       case Key::kChar:
+      case Key::kNotUtf8:
         chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(pos), key->text);
         ++pos;
         break;
@@ -109,6 +139,10 @@ Result<std::optional<std::string>> input_text(const TextInput& input) {
       case Key::kEnter: {
         if (chars.empty() && !input.allow_empty) break;
         std::string text = joined();
+        if (!unicode::is_valid_utf8(text)) {
+          if (auto cleared = canvas.clear(); !cleared) return std::unexpected(cleared.error());
+          return fail(std::string(kNotUtf8Answer));
+        }
         if (auto done = canvas.finish(theme::summary_line(input.prompt, text)); !done) {
           return std::unexpected(done.error());
         }
@@ -192,10 +226,11 @@ std::string read_hidden_line(std::string_view prompt) {
     if (key->kind == Key::kEnter) break;
     if (key->kind == Key::kCtrlC) terminal->raise_interrupt();
     if (key->kind == Key::kCtrlD && entry.empty()) break;
-    if (key->kind == Key::kChar) entry += key->text;
+    if (key->kind == Key::kChar || key->kind == Key::kNotUtf8) entry += key->text;
     if (key->kind == Key::kBackspace) pop_char(entry);
   }
   terminal->restore();
+  if (!unicode::is_valid_utf8(entry)) entry.clear();
   // Enter was not echoed; the next output belongs on its own line.
   (void)write_fd(STDOUT_FILENO, "\n");
   return entry;

@@ -23,7 +23,8 @@ struct TextInput {
 };
 
 // Returns the text exactly as typed (blanks are kept and are not empty). Left/Right,
-// Home/End, Backspace and Delete edit the line.
+// Home/End, Backspace and Delete edit the line. Bytes that are no UTF-8 character are
+// taken in like characters (each shown as U+FFFD); an answer still holding them fails.
 Result<std::optional<std::string>> input_text(const TextInput& input);
 
 // A text input the user may skip with a blank answer: none for an answer of White_Space
@@ -41,7 +42,8 @@ struct HiddenInput {
   CtrlC ctrl_c = CtrlC::kInterrupts;
 };
 
-// Nothing of the entry is shown, neither while typing nor in the summary line.
+// Nothing of the entry is shown, neither while typing nor in the summary line. An entry
+// that is not UTF-8 fails, as in input_text.
 Result<std::optional<std::string>> input_hidden(const HiddenInput& input);
 
 // One line of standard input up to its line end, which is not part of the result. A
@@ -54,7 +56,8 @@ std::optional<std::string> read_stdin_line();
 // input is a terminal (Ctrl-C ends the process by SIGINT, the terminal restored first),
 // and plainly through `read_stdin_line` otherwise, where a carriage return before the
 // line feed is part of the line end. The answer is the line as typed, blanks and all.
-// Never fails: what could not be read is missing from the answer.
+// Never fails: what could not be read is missing from the answer, and an entry that is
+// not UTF-8 is no answer (the empty text).
 std::string read_hidden_line(std::string_view prompt);
 
 }  // namespace zun::term

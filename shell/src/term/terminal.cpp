@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+#include "zun/unicode.h"
+
 namespace zun::term {
 namespace {
 
@@ -210,17 +212,20 @@ std::size_t decode_key(std::string_view bytes, Key& key) {
                     : (c >= 0xF0 && c <= 0xF4) ? 4
                                                : 0;
   if (len == 0) {
-    key = make(Key::kOther);
+    key = Key{Key::kNotUtf8, std::string(bytes.substr(0, 1))};
     return 1;
   }
   for (std::size_t i = 1; i < len; ++i) {
     if (i >= bytes.size()) return 0;
     if (!is_continuation(static_cast<unsigned char>(bytes[i]))) {
-      key = make(Key::kOther);
+      key = Key{Key::kNotUtf8, std::string(bytes.substr(0, i))};
       return i;
     }
   }
-  key = Key{Key::kChar, std::string(bytes.substr(0, len))};
+  // The lead byte and its continuations in place may still spell an overlong form, a
+  // surrogate or a code point past U+10FFFF.
+  const std::string_view sequence = bytes.substr(0, len);
+  key = Key{unicode::is_valid_utf8(sequence) ? Key::kChar : Key::kNotUtf8, std::string(sequence)};
   return len;
 }
 
@@ -390,8 +395,11 @@ Result<Key> RawTerminal::read_key() {
     auto next = read_byte(buf.empty() ? -1 : kSequenceTimeoutMs);
     if (!next) return std::unexpected(next.error());
     if (!*next) {
-      // The rest of the sequence never came.
-      Key key = make(buf == "\x1b" ? Key::kEscape : Key::kOther);
+      // The rest of the sequence never came: an escape sequence cut short, or the start of
+      // a character without the rest of it.
+      Key key = buf == "\x1b"    ? make(Key::kEscape)
+                : buf[0] == 0x1b ? make(Key::kOther)
+                                 : Key{Key::kNotUtf8, buf};
       buf.clear();
       return key;
     }

@@ -45,7 +45,8 @@ struct Key {
     kPageDown,
     kCtrlC,
     kCtrlD,
-    kOther,  // an unknown control byte or sequence, already consumed
+    kOther,    // an unknown control byte or sequence, already consumed
+    kNotUtf8,  // `text` holds bytes that are no UTF-8 character, already consumed
   };
   Kind kind = kOther;
   std::string text;
