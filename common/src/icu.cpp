@@ -1,6 +1,11 @@
 #include "zun/icu.h"
 
 #include <dlfcn.h>
+#include <unicode/uvernum.h>
+
+#include <string>
+
+#include "zun/log.h"
 
 namespace zun::icu {
 
@@ -11,6 +16,7 @@ namespace {
 #define ZUN_ICU_NAME_TEXT(name) #name
 #define ZUN_ICU_NAME(name) ZUN_ICU_NAME_TEXT(name)
 
+// The library of the ICU whose headers the build used (the suffix is its major version).
 constexpr char kLibrary[] = "libicuuc.so." U_ICU_VERSION_SHORT;
 
 template <class F>
@@ -19,10 +25,19 @@ bool look_up(void* library, const char* name, F& out) {
   return out != nullptr;
 }
 
+// Without ICU the callers fall back to plain forms (ASCII upper-casing, replacement
+// characters): results plainly wrong, which must not come without a word.
+const Functions* tell_failure() {
+  const char* reason = ::dlerror();
+  log::emit(log::Level::kWarn, kLogTarget,
+            std::string("Не удалось загрузить ICU: ") + (reason ? reason : kLibrary));
+  return nullptr;
+}
+
 const Functions* open_library() {
   // Never closed: converters and the functions stay in use until the process ends.
   void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (!library) return nullptr;
+  if (!library) return tell_failure();
   static Functions found;
   const bool complete =
       look_up(library, ZUN_ICU_NAME(ucnv_open), found.open_converter) &&
@@ -33,7 +48,7 @@ const Functions* open_library() {
       look_up(library, ZUN_ICU_NAME(u_strFromUTF8WithSub), found.from_utf8) &&
       look_up(library, ZUN_ICU_NAME(u_strToUpper), found.to_upper) &&
       look_up(library, ZUN_ICU_NAME(u_strToUTF8WithSub), found.to_utf8);
-  return complete ? &found : nullptr;
+  return complete ? &found : tell_failure();
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // in a charset other than UTF-8 are its only uses, and most runs need neither; linked,
 // it would load ICU, its data and the C++ runtime library into every process at
 // start-up. So the few functions are looked up in the library the first time one is
-// asked for.
+// asked for, and a library that cannot be loaded is told then, once, through the log
+// facade (zun/log.h): the shell shows it as a warning before the output that needed it.
 #pragma once
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
+
+#include <string_view>
 
 namespace zun::icu {
 
@@ -22,6 +25,10 @@ struct Functions {
   decltype(&::u_strToUpper) to_upper;
   decltype(&::u_strToUTF8WithSub) to_utf8;
 };
+
+// The target of the one event of this module: a warning, at the first call, when the
+// library cannot be opened or lacks one of the functions, the loader's reason its text.
+inline constexpr std::string_view kLogTarget = "zun_common::icu";
 
 // The functions, the library opened at the first call; null when it cannot be opened or
 // lacks one of them (the callers then do without, as without a converter).

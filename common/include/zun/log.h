@@ -1,7 +1,7 @@
 // A structured logging facade: events with a level, a target and named fields. The
-// default sink discards every event; the shell installs one that shows the configuration
-// loader's warnings, tests install a capturing sink. This is the one piece of process-wide
-// state in the library, by design of a facade.
+// default sink discards every event; the shell installs one that shows the warnings of
+// the configuration loader and of the opening of ICU, tests install a capturing sink.
+// This is the one piece of process-wide state in the library, by design of a facade.
 #pragma once
 
 #include <functional>

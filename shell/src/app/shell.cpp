@@ -5,10 +5,10 @@
 
 #include "app/batch_mode.h"
 #include "app/cli.h"
-#include "app/config_warnings.h"
 #include "app/dispatcher.h"
 #include "app/loop.h"
 #include "app/startup.h"
+#include "app/warnings.h"
 #include "client/session.h"
 #include "client/settings.h"
 #include "term/line_editor.h"
@@ -19,7 +19,7 @@ namespace zun::app {
 Result<int> run_shell(int argc, char** argv) {
   const std::expected<Cli, int> cli = parse_command_line(argc, argv);
   if (!cli) return cli.error();
-  show_config_warnings();
+  show_warnings();
   client::ShellSession session{resolve_base_url(*cli), std::nullopt, client::HttpClient::create()};
 
   print_banner();
