@@ -7,11 +7,8 @@
 namespace zun::batch {
 
 void print_unreadable_file(std::string_view path, std::string_view error) {
-  std::string line = "  Не удалось прочитать ";
-  line += path;
-  line += ": ";
-  line += error;
-  term::err_line(line);
+  // The name came from outside: it may hold escape sequences that would drive the terminal.
+  term::err_line(term::Line() << "  Не удалось прочитать " << path << ": " << error);
 }
 
 void print_remainder_line(std::size_t hidden) {
