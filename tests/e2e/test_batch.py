@@ -550,7 +550,9 @@ def sanitized_binary():
         return b"__asan_init" in f.read()
 
 
-class InputBeyondMemoryTest(BatchTestCase):
+class InputFileTest(BatchTestCase):
+    """What the three modes share: the reading of their input file."""
+
     MODES = [("--import-devices-xls", "/api/devices/import-xls"),
              ("--import-devices", "/api/devices/import"),
              ("--import-objects", "/api/facilities/import")]
@@ -576,6 +578,17 @@ class InputBeyondMemoryTest(BatchTestCase):
                                       "Cannot allocate memory (os error 12)\n")
                 self.assertEqual(self.after_startup(out), "\n\n")
                 self.assertEqual(self.imports(server, path), [])
+
+    def test_a_file_name_that_would_drive_the_terminal_is_shown_sanitized(self):
+        from test_hostile_text import HOSTILE, SHOWN
+        self.save_token()
+        server = self.server()
+        for option, _ in self.MODES:
+            with self.subTest(option=option):
+                proc, out, err = self.run_batch(server, option, os.path.join(self.home, HOSTILE))
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(err, f"  Не удалось прочитать {self.home}/{SHOWN}: "
+                                      "No such file or directory (os error 2)\n")
 
     def test_pipes_are_read_to_their_end(self):
         # As from a process substitution: a path under /dev/fd naming a pipe.

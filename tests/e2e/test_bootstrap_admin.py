@@ -474,6 +474,33 @@ class FailureTest(BootstrapAdminCase):
                         self.assertNotIn(piece.lower(), line.lower(), (line, piece))
         self.assertEqual(self.mongo.command_names(), [])
 
+    def test_options_that_carry_secrets_are_masked_like_the_password(self):
+        closed = closed_port()
+        base = "mongodb://ops:PassW0rd@127.0.0.1:%d/zun?serverSelectionTimeoutMS=300&" % closed
+        shown_base = "mongodb://ops:***@127.0.0.1:%d/zun?serverSelectionTimeoutMS=300&" % closed
+        cases = [
+            ("tls=true&tlsCertificateKeyFilePassword=KeyS3cret&appName=zun",
+             "tls=true&tlsCertificateKeyFilePassword=***&appName=zun"),
+            ("TLSCERTIFICATEKEYFILEPASSWORD=KeyS3cret", "TLSCERTIFICATEKEYFILEPASSWORD=***"),
+            ("sslClientCertificateKeyPassword=KeyS3cret", "sslClientCertificateKeyPassword=***"),
+            ("proxyHost=127.0.0.1&proxyUsername=p&proxyPassword=KeyS3cret",
+             "proxyHost=127.0.0.1&proxyUsername=p&proxyPassword=***"),
+            ("authMechanism=MONGODB-AWS&authMechanismProperties=AWS_SESSION_TOKEN:KeyS3cret",
+             "authMechanism=MONGODB-AWS&authMechanismProperties=AWS_SESSION_TOKEN:***"),
+            ("authMechanism=MONGODB-AWS&authMechanismProperties=aws_session_token%3AKeyS3cret",
+             "authMechanism=MONGODB-AWS&authMechanismProperties=aws_session_token%3A***"),
+        ]
+        for options, shown in cases:
+            with self.subTest(options=options):
+                self.configure(base + options)
+                out, err = self.pipe("bootstrap-admin alice")
+                self.assertEqual(out[:3], self.header(shown_base + shown))
+                self.assertTrue(err, err)
+                for line in out + err:
+                    for piece in ("KeyS3cret", "PassW0rd"):
+                        self.assertNotIn(piece.lower(), line.lower(), line)
+        self.assertEqual(self.mongo.command_names(), [])
+
     def fail_updates_of(self, collection, message):
         original = self.mongo._update
 

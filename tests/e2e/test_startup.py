@@ -193,13 +193,12 @@ class StartupTest(ShellTestCase):
         self.assertIn("  Сервер: " + server.url.replace("http://", "http://ops:***@") + "\n", out)
 
     def test_password_holding_a_delimiter_is_masked_in_every_line(self):
-        # A parser ends the host part at the first "/", "?" or "#": "top" would be a port,
-        # "12" a port and "/secret@..." a path. None of it shows.
+        # A parser ends the host part at the first "/", "?" or "#": "top" would be a port
+        # and "/secret@..." a path, so the address is no URL. None of it shows.
         cases = [
             ("http://user:top/Secret@127.0.0.1:1", "http://user:***@127.0.0.1:1"),
             ("http://user:top?Secret@127.0.0.1:1", "http://user:***@127.0.0.1:1"),
             ("http://user:top#Secret@127.0.0.1:1", "http://user:***@127.0.0.1:1"),
-            ("http://user:12/Secret@127.0.0.1:1", "http://user:***@127.0.0.1:1"),
         ]
         for url, shown in cases:
             with self.subTest(url=url):
@@ -209,8 +208,34 @@ class StartupTest(ShellTestCase):
                 for line in (out + err).split("\n"):
                     for piece in ("Secret", "top", "12/"):
                         self.assertNotIn(piece.lower(), line.lower(), line)
-        self.assertIn("  Ошибка: error sending request for url (http://user:***@127.0.0.1:1"
-                      "/api/auth/login)\n", err)
+
+    def test_an_address_that_reads_as_a_url_keeps_its_path_query_and_fragment(self):
+        # An "@" after the host is no end of a user information; only the password of a
+        # real one is masked, in the address line and in the requests' error lines.
+        cases = [
+            ("http://127.0.0.1:1/p@x", "http://127.0.0.1:1/p@x", "http://127.0.0.1:1/p@x"),
+            ("http://127.0.0.1:1/?q=a:b@c", "http://127.0.0.1:1/?q=a:b@c",
+             "http://127.0.0.1:1/?q=a:b@c"),
+            ("http://user:Secret@127.0.0.1:1/a@b", "http://user:***@127.0.0.1:1/a@b",
+             "http://127.0.0.1:1/a@b"),
+            ("http://user:Secret@[::1]:1/a@b", "http://user:***@[::1]:1/a@b",
+             "http://[::1]:1/a@b"),
+            ("http://[::1]:1/p@x#f:g@h", "http://[::1]:1/p@x#f:g@h", None),
+            # Host "user", port 12: a URL whose path holds what may have been meant as a
+            # password is shown as the URL the requests go to.
+            ("http://user:12/Secret@127.0.0.1:1", "http://user:12/Secret@127.0.0.1:1",
+             "http://user:12/Secret@127.0.0.1:1"),
+        ]
+        for url, shown, requested in cases:
+            with self.subTest(url=url):
+                proc = self.run_shell("--server", url, input=b"devices\n")
+                out, err = proc.stdout.decode(), proc.stderr.decode()
+                self.assertIn("  Сервер: " + shown + "\n", out)
+                if requested:
+                    self.assertEqual(err, "  Ошибка запроса: error sending request for url (" +
+                                     requested + "/api/devices)\n")
+                if "user:Secret" in url:
+                    self.assertNotIn("Secret", out + err)
 
     def test_address_from_the_configuration_file(self):
         server = self.start_standin(("GET", "/api/status", STATUS))

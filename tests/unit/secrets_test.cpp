@@ -29,7 +29,7 @@ TEST(MaskAddress, HidesThePasswordWhereverTheHostsBegin) {
       {kMongo, "mongodb://a:b/c@d@h/zun", "mongodb://a:***@h/zun"},
       // The user name itself runs into a delimiter: nothing of the user information shows.
       {kMongo, "mongodb://ad/min:pw@h/zun", "mongodb://***@h/zun"},
-      {kUrl, "http://ad?min:pw@h", "http://***@h"},
+      {kUrl, "http://ad min?x:pw@h", "http://***@h"},
       // No password: unchanged, an "@" in the options or path included.
       {kMongo, "mongodb://host/db?appName=a@b", "mongodb://host/db?appName=a@b"},
       {kMongo, "mongodb://user@host/zun", "mongodb://user@host/zun"},
@@ -38,6 +38,71 @@ TEST(MaskAddress, HidesThePasswordWhereverTheHostsBegin) {
       {kUrl, "not an address", "not an address"},
   };
   for (const auto& c : cases) EXPECT_EQ(mask_address(c.address, c.kind), c.shown) << c.address;
+}
+
+// An address that reads as a URL keeps its path, query and fragment: an "@" there ends no
+// user information. One that does not read so (a port that is no number, a host with a
+// space) is masked as above.
+TEST(MaskAddress, AUrlShowsAllButItsPassword) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"http://127.0.0.1:1/p@x", "http://127.0.0.1:1/p@x"},
+      {"http://127.0.0.1:1/?q=a:b@c", "http://127.0.0.1:1/?q=a:b@c"},
+      {"http://127.0.0.1:1#a:b@c", "http://127.0.0.1:1#a:b@c"},
+      {"http://user:pw@127.0.0.1:1/a@b", "http://user:***@127.0.0.1:1/a@b"},
+      {"https://user:pw@host.example/?q=a:b@c#d:e@f",
+       "https://user:***@host.example/?q=a:b@c#d:e@f"},
+      {"http://[::1]:1/p@x", "http://[::1]:1/p@x"},
+      {"http://[::1]/?q=a:b@c", "http://[::1]/?q=a:b@c"},
+      {"http://user:pw@[::1]:1/a@b", "http://user:***@[::1]:1/a@b"},
+      {"http://user:pw@[fe80::1%25eth0]:8080/a:b@c", "http://user:***@[fe80::1%25eth0]:8080/a:b@c"},
+      {"http://user@[::1]:1/a:b@c", "http://user@[::1]:1/a:b@c"},
+      {"http://user:p@ss@h:1/x@y", "http://user:***@h:1/x@y"},
+      {"http://user:@h/x@y", "http://user:***@h/x@y"},
+      {"http://ad?min:pw@h", "http://ad?min:pw@h"},
+      // Not a URL: a port beyond 65535, an unclosed bracket, no host.
+      {"http://user:99999/x@h", "http://user:***@h"},
+      {"http://user:pw@[::1/a@b", "http://user:***@[::1/a@b"},
+      {"http://user:pw@/a@b", "http://user:***@/a@b"},
+  };
+  for (auto [address, shown] : cases) EXPECT_EQ(mask_address(address, kUrl), shown) << address;
+}
+
+// The options that carry secrets are masked like the password, their names in any case,
+// percent-encoded or not; the session token inside authMechanismProperties too, wherever
+// it stands among the properties. Every other option shows as given.
+TEST(MaskAddress, ConnectionStringOptionsThatCarrySecrets) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"mongodb://h/?tlsCertificateKeyFilePassword=abc&appName=x",
+       "mongodb://h/?tlsCertificateKeyFilePassword=***&appName=x"},
+      {"mongodb://u:p@h:1/db?TLSCERTIFICATEKEYFILEPASSWORD=a%26b",
+       "mongodb://u:***@h:1/db?TLSCERTIFICATEKEYFILEPASSWORD=***"},
+      {"mongodb://h/?proxyHost=p&proxyPassword=s3cret&proxyUsername=u",
+       "mongodb://h/?proxyHost=p&proxyPassword=***&proxyUsername=u"},
+      {"mongodb://h/?sslclientcertificatekeypassword=x=y&tls=true",
+       "mongodb://h/?sslclientcertificatekeypassword=***&tls=true"},
+      {"mongodb://h/?proxy%50assword=x", "mongodb://h/?proxy%50assword=***"},
+      {"mongodb://h/?proxyPassword=", "mongodb://h/?proxyPassword=***"},
+      {"mongodb://h1,h2/?proxyPassword=a&proxyPassword=b",
+       "mongodb://h1,h2/?proxyPassword=***&proxyPassword=***"},
+      {"mongodb://h/?authMechanism=MONGODB-AWS&authMechanismProperties=SERVICE_NAME:a,"
+       "AWS_SESSION_TOKEN:tok/en+=,X:y",
+       "mongodb://h/?authMechanism=MONGODB-AWS&authMechanismProperties=SERVICE_NAME:a,"
+       "AWS_SESSION_TOKEN:***,X:y"},
+      {"mongodb://h/?AUTHMECHANISMPROPERTIES=aws_session_token:t:u",
+       "mongodb://h/?AUTHMECHANISMPROPERTIES=aws_session_token:***"},
+      {"mongodb://h/?authMechanismProperties=AWS_SESSION_TOKEN%3Atok%2CSERVICE_NAME%3Ax",
+       "mongodb://h/?authMechanismProperties=AWS_SESSION_TOKEN%3A***%2CSERVICE_NAME%3Ax"},
+      {"mongodb://h/?authMechanismProperties=SERVICE_NAME:AWS_SESSION_TOKEN",
+       "mongodb://h/?authMechanismProperties=SERVICE_NAME:AWS_SESSION_TOKEN"},
+      // A password holding "?" and the options' names: only the options that follow the
+      // user information are options.
+      {"mongodb://u:a?proxyPassword=b@h/?proxyPassword=c", "mongodb://u:***@h/?proxyPassword=***"},
+      {"mongodb://us?er@h/?proxyPassword=c", "mongodb://us?er@h/?proxyPassword=***"},
+      {"mongodb://h/?appName=proxyPassword=x&replicaSet=rs&proxyPasswords=y",
+       "mongodb://h/?appName=proxyPassword=x&replicaSet=rs&proxyPasswords=y"},
+      {"mongodb://h/proxyPassword=x", "mongodb://h/proxyPassword=x"},
+  };
+  for (auto [address, shown] : cases) EXPECT_EQ(mask_address(address, kMongo), shown) << address;
 }
 
 TEST(MaskPasswordIn, QuotedOrAsUserInformationInAnyCase) {
@@ -62,6 +127,12 @@ TEST(MaskPasswordIn, QuotedOrAsUserInformationInAnyCase) {
       // A bare occurrence may be the message's own words.
       {"mongodb://u:pass@h/", "does not accept a password", "does not accept a password"},
       {"mongodb://user@host", "user@host", "user@host"},
+      // A secret option's value, with the address or quoted on its own.
+      {"mongodb://h/?proxyPassword=S%40cret&appName=a",
+       "Error parsing URI: 'mongodb://H/?proxyPassword=S%40cret&appName=a'",
+       "Error parsing URI: 'mongodb://h/?proxyPassword=***&appName=a'"},
+      {"mongodb://h/?proxyPassword=S%40cret", "value \"s@cret\" refused; 'S%40CRET'",
+       "value \"***\" refused; '***'"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(mask_password_in(c.text, c.address, kMongo), c.shown) << c.text;

@@ -1,11 +1,17 @@
 // Passwords written into addresses, kept off the screen. A server address or a MongoDB
-// connection string may carry "user:password@" ahead of its hosts; whatever shows such
-// an address, or a message that may quote it, masks the password first.
+// connection string may carry "user:password@" ahead of its hosts, and a connection
+// string options whose values are secrets (tlsCertificateKeyFilePassword, proxyPassword,
+// sslClientCertificateKeyPassword, the AWS_SESSION_TOKEN of authMechanismProperties;
+// names in any case, as the driver reads them); whatever shows such an address, or a
+// message that may quote it, masks them first.
 //
-// The user information is found as a careful reader finds it rather than as a strict
-// parser does: a password that holds an unescaped "@", "/", "?" or "#" (a common slip)
-// is still found and masked whole, never shown in part. When even the user name cannot
-// be told apart, the whole user information is masked.
+// A server address that reads as a URL (a valid host and port ahead of the first "/",
+// "?" or "#") has its user information where a URL parser finds it, so an "@" in its
+// path, query or fragment stays as it is. Any other address, and every connection
+// string, is read as a careful reader reads it rather than as a strict parser does: a
+// password that holds an unescaped "@", "/", "?" or "#" (a common slip) is still found
+// and masked whole, never shown in part. When even the user name cannot be told apart,
+// the whole user information is masked.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +43,9 @@ struct UserInfo {
 // without ":").
 std::optional<UserInfo> find_user_info(std::string_view address, AddressKind kind);
 
-// The address with its password (or its whole user information, see UserInfo) replaced
-// by kMask; an address without a password comes back unchanged.
+// The address with its password (or its whole user information, see UserInfo) and, in a
+// connection string, the values of the secret options replaced by kMask; an address
+// without any comes back unchanged.
 std::string mask_address(std::string_view address, AddressKind kind);
 
 // `text` with the password of `address` masked wherever a message may quote it: the
@@ -46,7 +53,8 @@ std::string mask_address(std::string_view address, AddressKind kind);
 // or single quotes, each as written and percent-decoded, and without regard to the case
 // of ASCII letters (readers fold host names to lower case). A bare occurrence is left
 // alone: it may be the message's own words ("password" for the password "pass"), and
-// masking those would tell where, and so what, the password is.
+// masking those would tell where, and so what, the password is. A secret option's value
+// is masked with the address and between quotes.
 std::string mask_password_in(std::string_view text, std::string_view address, AddressKind kind);
 
 // Whether the user information holds an unescaped "@": the host part (up to its first
