@@ -38,6 +38,14 @@ def closed_port():
     return s.getsockname()[1]
 
 
+def paste(child, text, shown):
+    """Sends `text` as a terminal pastes it: bracketed when `shown`, what the program wrote
+    so far, last asked for bracketed paste."""
+    if shown.rfind("\x1b[?2004h") > shown.rfind("\x1b[?2004l"):
+        text = "\x1b[200~" + text + "\x1b[201~"
+    child.send(text)
+
+
 class ShellTestCase(unittest.TestCase):
     """Each test gets its own HOME and XDG_CONFIG_HOME, so no real settings are touched."""
 

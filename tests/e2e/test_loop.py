@@ -10,7 +10,7 @@ import unittest
 
 import pexpect
 
-from harness import SHELL_BIN, ShellTestCase
+from harness import SHELL_BIN, ShellTestCase, paste
 
 HINT = "  Введите help для списка команд\n\n"
 HELP_LAST = "  exit      — выход\n\n"
@@ -233,8 +233,7 @@ class TerminalLoopTest(ShellTestCase):
         child = self.start(INPUTRC=inputrc)
         asked = "\x1b[?2004h" in child.before
         child.logfile_read = io.StringIO()
-        lines = "HELP\rnope x\r"
-        child.send("\x1b[200~" + lines + "\x1b[201~" if asked else lines)
+        paste(child, "HELP\rnope x\r", child.before)
         child.expect_exact(unknown("HELP").rstrip("\n"))
         child.expect_exact(unknown("nope").rstrip("\n"))
         child.expect_exact("zun> ")

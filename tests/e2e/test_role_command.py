@@ -9,7 +9,7 @@ import unittest
 
 from admin_case import (ADMIN, CATALOGUE, FETCH_FAILURES, OPERATOR, ROLES, VIEWER, AdminCase,
                         Reply, catalogue, item, role)
-from harness import closed_port
+from harness import closed_port, paste
 
 USAGE = ("\n"
          "  role <команда> [args]\n"
@@ -384,6 +384,16 @@ class RoleOnTerminalTest(AdminCase):
         self.assertIn("  ✓ Удалена роль operator\n", out)
         self.assertEqual(self.sent()[-1], ("DELETE", "/api/roles/r-op", None))
         self.assert_bearer()
+        self.leave(child)
+
+    def test_a_paste_goes_on_into_the_menu_its_command_opens(self):
+        # The loop's editor takes only its line; the rest of the paste is the menu's keys.
+        self.serve(("DELETE", "/api/roles/r-op", Reply(204)))
+        child = self.terminal()
+        paste(child, "role delete operator\ry", child.before)
+        out = self.until_prompt(child)
+        self.assertIn("  ✓ Удалена роль operator\n", out)
+        self.assertEqual(self.sent()[-1], ("DELETE", "/api/roles/r-op", None))
         self.leave(child)
 
     def test_role_id_is_one_path_segment(self):

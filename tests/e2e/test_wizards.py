@@ -9,21 +9,13 @@ import unittest
 import pexpect
 
 from command_case import CommandTestCase
-from harness import Reply
+from harness import Reply, paste
 
 UUID_V4 = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
 STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z$")
 DOWN = "\x1b[B"
 DEV_IDS = ["0b6f2a4e-1c3d-4e5f-8a9b-0c1d2e3f4a5b", "1c7a3b5f-2d4e-4f60-9bac-1d2e3f4a5b6c",
            "2d8b4c60-3e5f-4071-acbd-2e3f4a5b6c7d"]
-
-
-def paste(child, text):
-    """Pastes `text` as a terminal does: bracketed when the program last asked for it."""
-    shown = child.logfile_read.getvalue()
-    if shown.rfind("\x1b[?2004h") > shown.rfind("\x1b[?2004l"):
-        text = "\x1b[200~" + text + "\x1b[201~"
-    child.send(text)
 
 
 def device(id_, name):
@@ -175,7 +167,7 @@ class AddDeviceTest(WizardCase):
         server = self.start_standin(("POST", "/api/devices", Reply(201, "{}")))
         child = self.terminal(server)
         paste(child, "add-device\rУзел 7\r" + DOWN * 2 + "\r" + DOWN + "\r10.0.0.5\r502\r7\r"
-              "SN-1\rподвал\rnope\r")
+              "SN-1\rподвал\rnope\r", child.logfile_read.getvalue())
         child.expect_exact("создан")
         child.expect_exact("'nope'")
         child.expect_exact("zun>")
