@@ -1,10 +1,13 @@
 """Runs the real zun_shell binary in a private home, through pipes or a pseudo-terminal."""
 
 import os
+import shlex
 import shutil
 import socket
 import subprocess
 import tempfile
+import termios
+import time
 import unittest
 
 import pexpect
@@ -44,6 +47,59 @@ def paste(child, text, shown):
     if shown.rfind("\x1b[?2004h") > shown.rfind("\x1b[?2004l"):
         text = "\x1b[200~" + text + "\x1b[201~"
     child.send(text)
+
+
+class JobShell:
+    """An interactive shell with job control on a pseudo-terminal, running one program as
+    its foreground job, so that Ctrl-Z, `fg` and the terminal settings between them are
+    seen as an operator sees them. /bin/sh leaves the terminal as the stopped job left
+    it; bash puts its own settings back at a stop, as the shells of most operators do."""
+
+    PROMPT = "$ "
+
+    def __init__(self, test, argv, env, shell="/bin/sh", rows=24, cols=100):
+        args = ["--norc", "--noprofile", "-i"] if shell.endswith("bash") else ["-i"]
+        self.child = pexpect.spawn(shell, args, env=dict(env, PS1=self.PROMPT),
+                                   dimensions=(rows, cols), encoding="utf-8", timeout=10)
+        test.addCleanup(self.child.close, True)
+        self.child.expect_exact(self.PROMPT)
+        self.child.send(shlex.join(argv) + "\r")
+        # The command line as the terminal echoed it; what follows is the job's.
+        self.child.expect_exact("\n")
+
+    def job_pid(self):
+        """The process of the running job, the shell's one child."""
+        pid = self.child.pid
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                children = f.read().split()
+            if children:
+                return int(children[0])
+            time.sleep(0.02)
+        raise AssertionError("the job never started")
+
+    def expect_stopped(self):
+        """Waits for the shell to report the stop and prompt again; returns what the job
+        wrote before the report."""
+        self.child.expect(r"Stopped")
+        written = self.child.before
+        self.child.expect_exact(self.PROMPT)
+        return written
+
+    def fg(self):
+        """Continues the job in the foreground; waits until the shell has said so."""
+        self.child.send("fg\r")
+        self.child.expect_exact("fg\r\n")
+        self.child.expect_exact("\n")  # the shell names the job it continues
+
+    def local_flags(self):
+        # Linux ptys keep one set of settings, readable from the master side.
+        return termios.tcgetattr(self.child.child_fd)[3]
+
+    def echoes(self):
+        flags = self.local_flags()
+        return bool(flags & termios.ECHO) and bool(flags & termios.ICANON)
 
 
 class ShellTestCase(unittest.TestCase):

@@ -6,7 +6,7 @@ import os
 import unittest
 
 from command_case import TOKEN, CommandTestCase, auth_reply, closed_port
-from harness import Reply, dropped_on_connection
+from harness import SHELL_BIN, JobShell, Reply, dropped_on_connection
 
 AUTH = auth_reply("new-tok", "Оператор")
 PROMPTS = "\n  Пользователь:   Пароль: "
@@ -162,6 +162,48 @@ class LoginTest(CommandTestCase):
         self.assertNotIn("hunter2", child.logfile_read.getvalue())
         [req] = server.requests_to("/api/auth/login")
         self.assertEqual(req.json(), {"username": "admin", "password": "hunter2"})
+
+
+    def test_editing_keys_at_the_password(self):
+        server = self.start_standin(("POST", "/api/auth/login", AUTH))
+        child = self.spawn("--server", server.url, env=self.env(NO_COLOR="1"))
+        for typed, sent in (("adm\x15admin", "admin"), ("pass wrong\x17\x7f", "pass")):
+            with self.subTest(typed=typed):
+                child.expect_exact("zun> ")
+                child.send("login\r")
+                child.expect_exact("Пользователь")
+                child.send("admin\r")
+                child.expect_exact("Пароль")
+                child.send(typed + "\r")
+                child.expect_exact("Авторизован как")
+                self.assertEqual(server.requests_to("/api/auth/login")[-1].json()["password"],
+                                 sent)
+        child.sendline("exit")
+        child.expect_exact("Выход.")
+
+    def test_stop_at_the_password_and_continue(self):
+        server = self.start_standin(("POST", "/api/auth/login", AUTH))
+        job = JobShell(self, [SHELL_BIN, "--server", server.url], self.env(NO_COLOR="1"))
+        child = job.child
+        child.expect_exact("zun> ")
+        child.send("login\r")
+        child.expect_exact("Пользователь")
+        child.send("admin\r")
+        child.expect_exact("Пароль")
+        child.send("hun\x1a")
+        job.expect_stopped()
+        self.assertTrue(job.echoes())
+        job.fg()
+        child.expect_exact("  Пароль: ")
+        self.assertFalse(job.echoes())
+        child.send("ter2\r")
+        child.expect_exact("Авторизован как")
+        child.expect_exact("zun> ")
+        self.assertNotIn("ter2", child.before)
+        [req] = server.requests_to("/api/auth/login")
+        self.assertEqual(req.json(), {"username": "admin", "password": "hunter2"})
+        child.send("exit\r")
+        child.expect_exact("Выход.")
 
 
 if __name__ == "__main__":

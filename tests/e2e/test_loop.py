@@ -10,7 +10,7 @@ import unittest
 
 import pexpect
 
-from harness import SHELL_BIN, ShellTestCase, paste
+from harness import SHELL_BIN, JobShell, ShellTestCase, paste
 
 HINT = "  Введите help для списка команд\n\n"
 HELP_LAST = "  exit      — выход\n\n"
@@ -190,6 +190,30 @@ class TerminalLoopTest(ShellTestCase):
         for keys in ("partial\x03", "\x03", "\x04"):
             with self.subTest(keys=keys):
                 self.leave(self.start(), keys)
+
+    def test_ctrl_z_stops_the_shell_and_the_line_survives(self):
+        job = JobShell(self, [SHELL_BIN], self.env(NO_COLOR="1"))
+        child = job.child
+        child.expect_exact("zun> ")
+        child.send("hel")
+        # The stop key flushes what the terminal holds unread: wait until readline has it.
+        child.expect_exact("hel")
+        child.send("\x1a")
+        job.expect_stopped()
+        self.assertTrue(job.echoes())
+        job.fg()
+        # The prompt and the line so far are drawn again below the shell's lines.
+        child.expect_exact("zun> hel")
+        self.assertFalse(job.echoes())
+        child.send("p\r")
+        child.expect_exact(HELP_LAST.replace("\n", "\r\n"))
+        child.expect_exact("zun> ")
+        # Ctrl-C is still a key after the continue: it leaves the loop, not the process.
+        child.send("half\x03")
+        child.expect_exact("Выход.\r\n")
+        child.expect_exact(job.PROMPT)
+        child.send("echo rc=$?\r")
+        child.expect_exact("rc=0")
 
     def test_ctrl_c_inside_a_wrapped_line_leaves_the_line_whole(self):
         child = self.start()

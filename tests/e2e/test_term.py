@@ -10,17 +10,23 @@ import resource
 import signal
 import subprocess
 import termios
+import time
 import unittest
 
 import pexpect
 
-from harness import ShellTestCase
+from harness import JobShell, ShellTestCase
 
 DRIVER = os.environ.get("ZUN_TERM_DRIVER") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "tests", "term_driver")
 
 UP, DOWN, HOME, END, LEFT = "\x1b[A", "\x1b[B", "\x1b[H", "\x1b[F", "\x1b[D"
 ENTER, ESC, CTRL_C, CTRL_D, BACKSPACE = "\r", "\x1b", "\x03", "\x04", "\x7f"
+CTRL_U, CTRL_W, CTRL_Z = "\x15", "\x17", "\x1a"
+SHOW_CURSOR, HIDE_CURSOR = "\x1b[?25h", "\x1b[?25l"
+# Control characters that no input takes in: C0 ones with no key of their own, Ctrl-Z
+# (which stops nothing without a job-control shell), and C1 ones.
+STRAY_CONTROLS = "\x02\x0b\x0e\x10\x12\x18\x19\x1a\x1c\x1f\u0085\u009b"
 MARK = r"\e_CANCEL_"  # how the driver shows the cancel mark
 
 
@@ -301,6 +307,128 @@ class NotUtf8AnswerTest(TermTestCase):
         self.assertNotIn("\ufffd\ufffd", child.before + child.after)
         send_keys(child, [LEFT, BACKSPACE, ENTER])
         self.assertEqual(self.outcome(child), ("RESULT", "<ab>"))
+class LineEditingKeysTest(TermTestCase):
+    # keys, the entry they leave
+    CASES = [
+        (["wrongё", CTRL_U, "абвгдж", BACKSPACE, "z"], "абвгдz"),
+        (["adm", CTRL_U, "admin"], "admin"),
+        (["ab cd", CTRL_W, "x"], "ab x"),
+        (["ab cd  ", CTRL_W, CTRL_W, "y"], "y"),
+        (["a-b.c", CTRL_W, "z"], "z"),
+        (["a", STRAY_CONTROLS, "b"], "ab"),
+        (["x", CTRL_U, BACKSPACE, CTRL_W, "q"], "q"),
+    ]
+    WIDGETS = [
+        ("text", ["text", "Name", "0", "signal"], "Name"),
+        ("hidden", ["hidden", "Пароль", "-", "0", "signal"], "Пароль"),
+        ("hidden-line", ["hidden-line", "  Пароль: "], "Пароль"),
+    ]
+
+    def test_every_input_edits_alike(self):
+        for name, args, wait_for in self.WIDGETS:
+            for keys, entry in self.CASES:
+                with self.subTest(widget=name, keys=keys):
+                    self.assertEqual(self.run_keys(args, keys + [ENTER], wait_for),
+                                     ("RESULT", "<%s>" % entry))
+
+    def test_confirmation_is_edited_on_its_own(self):
+        child = self.spawn("hidden", "Пароль", "Подтвердите", "0", "signal")
+        child.expect_exact("Пароль")
+        child.send("wrongё" + CTRL_U + "абвгдж" + BACKSPACE + "z" + ENTER)
+        child.expect_exact("Подтвердите")
+        child.send("wrongё" + CTRL_U + "абвгдж" + BACKSPACE + "z" + ENTER)
+        self.assertEqual(self.outcome(child), ("RESULT", "<абвгдz>"))
+        self.assertNotIn("абвг", child.before)
+
+    def test_text_input_kills_before_the_cursor(self):
+        # As readline does: the text after the cursor stays, and so is drawn.
+        cases = [
+            (["one two", LEFT, LEFT, CTRL_U], "wo"),
+            (["one two", LEFT, LEFT, LEFT, CTRL_W], "two"),
+            (["one two", LEFT, CTRL_W, "X"], "one Xo"),
+        ]
+        for keys, entry in cases:
+            with self.subTest(keys=keys):
+                got = self.run_keys(["text", "Name", "0", "signal"], keys + [ENTER], "Name")
+                self.assertEqual(got, ("RESULT", "<%s>" % entry))
+
+
+class JobControlTest(TermTestCase):
+    # widget, what shows it is drawn, keys before the stop, what they show (None: nothing),
+    # keys after the continue, the answer
+    WIDGETS = [
+        ("select", ["select", "Pick", "0", "1", "signal", "a", "b", "c"], "  c",
+         DOWN, "❯ b", DOWN + ENTER, "2"),
+        ("multi", ["multi", "Perms", "signal", "a", "b"], "⬚ b", " ", "✔ a",
+         DOWN + " " + ENTER, "[0, 1]"),
+        ("confirm", ["confirm", "Sure?", "no", "signal"], "Sure? (y/N) › ", "x", None, "y",
+         "yes"),
+        ("text", ["text", "Name", "0", "signal"], "? Name › ", "ab", "ab", "c" + ENTER,
+         "<abc>"),
+        ("hidden", ["hidden", "Пароль", "Подтвердите", "0", "signal"], "? Пароль › ",
+         "se", None, "cret" + ENTER + "secret" + ENTER, "<secret>"),
+        ("hidden-line", ["hidden-line", "Пароль: "], "Пароль: ", "se", None, "cret" + ENTER,
+         "<secret>"),
+        # readline: the terminal's own stop key, and readline's handling of the stop
+        ("prompt-default", ["prompt-default", "Port", "9999"], "  Port [9999]: ", "50", "50",
+         "2" + ENTER, "<502>"),
+    ]
+
+    def run_stopped(self, widget, stop, shell="/bin/sh"):
+        """Runs `widget` as a job of `shell`, stops it with `stop` (a key or a signal)
+        after the first keys and continues it once it is drawn again; returns the job
+        shell, what came before the shell's report of the stop, and whether the terminal
+        echoed while the job was stopped."""
+        name, args, drawn, before, shown, after, _ = widget
+        job = JobShell(self, [DRIVER, "--plain", *args], self.env(), shell=shell)
+        child = job.child
+        child.expect_exact(drawn)
+        child.send(before)
+        # Read before the stop, or the terminal would flush it, or the shell read it.
+        if shown is None:
+            time.sleep(0.2)
+        else:
+            child.expect_exact(shown)
+        if isinstance(stop, str):
+            child.send(stop)
+        else:
+            os.kill(job.job_pid(), stop)
+        until_stop = job.expect_stopped()
+        echoed = job.echoes()
+        job.fg()
+        child.expect_exact(drawn)
+        return job, until_stop, echoed
+
+    def test_stop_restores_the_terminal_and_continue_takes_it_back(self):
+        stops = [(CTRL_Z, "Ctrl-Z"), (signal.SIGTSTP, "SIGTSTP")]
+        for widget in self.WIDGETS:
+            name, after, answer = widget[0], widget[5], widget[6]
+            for stop, how in stops:
+                if how == "SIGTSTP" and name in ("multi", "confirm", "prompt-default"):
+                    continue
+                with self.subTest(widget=name, stop=how):
+                    job, until_stop, echoed = self.run_stopped(widget, stop)
+                    child = job.child
+                    # The stop left echo and line editing to the shell ...
+                    self.assertTrue(echoed)
+                    if name in ("select", "multi"):
+                        self.assertGreater(until_stop.rfind(SHOW_CURSOR),
+                                           until_stop.rfind(HIDE_CURSOR))
+                    # ... and the continue took them back.
+                    self.assertFalse(job.echoes())
+                    child.send(after)
+                    self.assertEqual(self.outcome(child), ("RESULT", answer))
+                    self.assertNotIn("cret", child.before)
+
+    def test_continue_after_sigstop_in_a_shell_that_restores_its_settings(self):
+        # bash puts its own settings on the terminal when a job stops: only the continue
+        # can bring back the hidden input's.
+        widget = self.WIDGETS[4]
+        job, _, _ = self.run_stopped(widget, signal.SIGSTOP, shell="/bin/bash")
+        self.assertFalse(job.echoes())
+        job.child.send(widget[5])
+        self.assertEqual(self.outcome(job.child), ("RESULT", "<secret>"))
+        self.assertNotIn("cret", job.child.before)
 
 
 class CtrlCSignalTest(TermTestCase):

@@ -25,6 +25,7 @@ USAGE = ("\n"
          "\n")
 
 DOWN, ENTER = "\x1b[B", "\r"
+CTRL_U, CTRL_W, BACKSPACE = "\x15", "\x17", "\x7f"
 
 
 def assigned(username, role_name):
@@ -292,6 +293,28 @@ class UserOnTerminalTest(AdminCase):
         self.assertNotIn("Подтвердите", out)
         self.assertTrue(out.endswith(failure), out)
         self.assertEqual(self.sent(), [])
+        self.leave(child)
+
+    def test_create_with_editing_keys(self):
+        self.serve(("POST", "/api/users", user("u-nina", "nina")))
+        child = self.terminal()
+        self.command(child, "user create")
+        child.expect_exact("Username")
+        child.send("old name" + CTRL_W + CTRL_W + "nina" + ENTER)
+        child.expect_exact("Display name")
+        child.send("Нина X" + BACKSPACE + "П." + ENTER)
+        password = "wrongё" + CTRL_U + "абвгдж" + BACKSPACE + "z" + ENTER
+        child.expect_exact("Пароль (мин. 6)")
+        child.send(password)
+        child.expect_exact("Подтвердите")
+        child.send(password)
+        child.expect_exact("(без роли)")
+        child.send(ENTER)
+        out = self.until_prompt(child)
+        self.assertIn("  ✓ Создан nina (id=u-nina)\n", out)
+        self.assertEqual(self.sent()[-1], ("POST", "/api/users", {
+            "username": "nina", "password": "абвгдz", "display_name": "Нина П.",
+            "role_id": None}))
         self.leave(child)
 
     def create_without_menu(self, roles_reply, display_name="", choose=None):

@@ -47,6 +47,13 @@ TEST(DecodeKey, Table) {
       {"q rest", 1, Key::kChar, "q"},
       {"ж", 2, Key::kChar, "ж"},
       {"✔", 3, Key::kChar, "✔"},
+      {"\x15", 1, Key::kKillLine, ""},
+      {"\x17", 1, Key::kKillWord, ""},
+      {"\x1a", 1, Key::kOther, ""},
+      // C1 controls are control characters, not text; the no-break space after them is.
+      {"\xc2\x85", 2, Key::kOther, ""},
+      {"\xc2\x9b", 2, Key::kOther, ""},
+      {"\xc2\xa0", 2, Key::kChar, "\xc2\xa0"},
       // Bytes that are no UTF-8 character come as they are, so an input can refuse them.
       {"\xff", 1, Key::kNotUtf8, "\xff"},
       {"\x80", 1, Key::kNotUtf8, "\x80"},

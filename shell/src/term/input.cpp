@@ -27,20 +27,8 @@ std::string_view shown_char(const std::string& c) {
   return unicode::is_valid_utf8(c) ? std::string_view(c) : std::string_view("\xEF\xBF\xBD");
 }
 
-// Removes the last character, or the last byte where the entry does not end in a whole
-// character.
-void pop_char(std::string& text) {
-  if (text.empty()) return;
-  for (std::size_t n = std::min<std::size_t>(4, text.size()); n > 1; --n) {
-    const std::string_view tail = std::string_view(text).substr(text.size() - n);
-    const auto lead = static_cast<unsigned char>(tail[0]);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length == n && unicode::is_valid_utf8(tail)) {
-      text.resize(text.size() - n);
-      return;
-    }
-  }
-  text.pop_back();
+bool is_blank(const std::string& c) {
+  return c == " " || c == "\t";
 }
 
 // One hidden entry under the lines `above`. None when Ctrl-C cancels.
@@ -48,26 +36,30 @@ Result<std::optional<std::string>> read_secret(RawTerminal& terminal, theme::Can
                                                std::vector<std::string> lines,
                                                std::string_view prompt, const HiddenInput& input) {
   lines.push_back(theme::prompt_line(prompt));
-  if (auto drawn = canvas.draw(lines); !drawn) return std::unexpected(drawn.error());
-  std::string entry;
+  EditedLine entry;
+  bool redraw = true;
   for (;;) {
+    if (redraw) {
+      if (auto drawn = canvas.draw(lines); !drawn) return std::unexpected(drawn.error());
+      redraw = false;
+    }
     auto key = terminal.read_key();
     if (!key) return std::unexpected(key.error());
+    if (entry.apply(*key, false)) continue;
     switch (key->kind) {
-      case Key::kChar:
-      case Key::kNotUtf8:
-        entry += key->text;
+      case Key::kResumed:
+        canvas.forget();
+        redraw = true;
         break;
-      case Key::kBackspace:
-        pop_char(entry);
-        break;
-      case Key::kEnter:
+      case Key::kEnter: {
         if (entry.empty() && !input.allow_empty) break;
-        if (!unicode::is_valid_utf8(entry)) {
+        std::string text = entry.text();
+        if (!unicode::is_valid_utf8(text)) {
           if (auto cleared = canvas.clear(); !cleared) return std::unexpected(cleared.error());
           return fail(std::string(kNotUtf8Answer));
         }
-        return std::optional<std::string>(std::move(entry));
+        return std::optional<std::string>(std::move(text));
+      }
       case Key::kCtrlC:
         if (input.ctrl_c == CtrlC::kInterrupts) terminal.raise_interrupt();
         if (auto cleared = canvas.clear(); !cleared) return std::unexpected(cleared.error());
@@ -80,65 +72,98 @@ Result<std::optional<std::string>> read_secret(RawTerminal& terminal, theme::Can
 
 }  // namespace
 
+bool EditedLine::apply(const Key& key, bool moves) {
+  switch (key.kind) {
+    case Key::kChar:
+    case Key::kNotUtf8:
+      chars_.insert(chars_.begin() + static_cast<std::ptrdiff_t>(pos_), key.text);
+      ++pos_;
+      return true;
+    case Key::kBackspace:
+      if (pos_ > 0) erase_before(pos_ - 1);
+      return true;
+    case Key::kKillLine:
+      erase_before(0);
+      return true;
+    case Key::kKillWord: {
+      std::size_t from = pos_;
+      while (from > 0 && is_blank(chars_[from - 1])) --from;
+      while (from > 0 && !is_blank(chars_[from - 1])) --from;
+      erase_before(from);
+      return true;
+    }
+    default:
+      break;
+  }
+  if (!moves) return false;
+  switch (key.kind) {
+    case Key::kDelete:
+      if (pos_ < chars_.size()) chars_.erase(chars_.begin() + static_cast<std::ptrdiff_t>(pos_));
+      return true;
+    case Key::kLeft:
+      if (pos_ > 0) --pos_;
+      return true;
+    case Key::kRight:
+      if (pos_ < chars_.size()) ++pos_;
+      return true;
+    case Key::kHome:
+      pos_ = 0;
+      return true;
+    case Key::kEnd:
+      pos_ = chars_.size();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void EditedLine::erase_before(std::size_t from) {
+  chars_.erase(chars_.begin() + static_cast<std::ptrdiff_t>(from),
+               chars_.begin() + static_cast<std::ptrdiff_t>(pos_));
+  pos_ = from;
+}
+
+std::size_t EditedLine::shown_cursor() const {
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < pos_; ++i) offset += shown_char(chars_[i]).size();
+  return offset;
+}
+
+std::string EditedLine::shown() const {
+  std::string text;
+  for (const auto& c : chars_) text += shown_char(c);
+  return text;
+}
+
+std::string EditedLine::text() const {
+  std::string text;
+  for (const auto& c : chars_) text += c;
+  return text;
+}
+
 Result<std::optional<std::string>> input_text(const TextInput& input) {
   using Answer = std::optional<std::string>;
   auto terminal = RawTerminal::open();
   if (!terminal) return std::unexpected(terminal.error());
   theme::Canvas canvas(*terminal);
   std::string prompt = theme::prompt_line(input.prompt);
-  std::vector<std::string> chars;  // the entry, one code point each
-  std::size_t pos = 0;
-  auto joined = [&chars] {
-    std::string text;
-    for (const auto& c : chars) text += c;
-    return text;
-  };
-  auto shown = [&chars] {
-    std::string text;
-    for (const auto& c : chars) text += shown_char(c);
-    return text;
-  };
+  EditedLine line;
   for (;;) {
     std::optional<std::size_t> cursor_at;
-    if (pos < chars.size()) {
-      cursor_at = prompt.size();
-      for (std::size_t i = 0; i < pos; ++i) *cursor_at += shown_char(chars[i]).size();
-    }
-    if (auto drawn = canvas.draw({prompt + shown()}, cursor_at); !drawn) {
+    if (line.cursor() < line.size()) cursor_at = prompt.size() + line.shown_cursor();
+    if (auto drawn = canvas.draw({prompt + line.shown()}, cursor_at); !drawn) {
       return std::unexpected(drawn.error());
     }
     auto key = terminal->read_key();
     if (!key) return std::unexpected(key.error());
+    if (line.apply(*key)) continue;
     switch (key->kind) {
-      case Key::kChar:
-      case Key::kNotUtf8:
-        chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(pos), key->text);
-        ++pos;
-        break;
-      case Key::kBackspace:
-        if (pos > 0) {
-          chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(pos - 1));
-          --pos;
-        }
-        break;
-      case Key::kDelete:
-        if (pos < chars.size()) chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(pos));
-        break;
-      case Key::kLeft:
-        if (pos > 0) --pos;
-        break;
-      case Key::kRight:
-        if (pos < chars.size()) ++pos;
-        break;
-      case Key::kHome:
-        pos = 0;
-        break;
-      case Key::kEnd:
-        pos = chars.size();
+      case Key::kResumed:
+        canvas.forget();
         break;
       case Key::kEnter: {
-        if (chars.empty() && !input.allow_empty) break;
-        std::string text = joined();
+        if (line.empty() && !input.allow_empty) break;
+        std::string text = line.text();
         if (!unicode::is_valid_utf8(text)) {
           if (auto cleared = canvas.clear(); !cleared) return std::unexpected(cleared.error());
           return fail(std::string(kNotUtf8Answer));
@@ -146,7 +171,7 @@ Result<std::optional<std::string>> input_text(const TextInput& input) {
         if (auto done = canvas.finish(theme::summary_line(input.prompt, text)); !done) {
           return std::unexpected(done.error());
         }
-        return Answer(std::move(text));
+        return Answer(text);
       }
       case Key::kCtrlC:
         if (input.ctrl_c == CtrlC::kInterrupts) terminal->raise_interrupt();
@@ -219,21 +244,23 @@ std::string read_hidden_line(std::string_view prompt) {
     if (line.ends_with('\r')) line.pop_back();
     return line;
   }
-  std::string entry;
+  EditedLine entry;
   for (;;) {
     auto key = terminal->read_key();
     if (!key) break;
+    if (entry.apply(*key, false)) continue;
     if (key->kind == Key::kEnter) break;
     if (key->kind == Key::kCtrlC) terminal->raise_interrupt();
     if (key->kind == Key::kCtrlD && entry.empty()) break;
-    if (key->kind == Key::kChar || key->kind == Key::kNotUtf8) entry += key->text;
-    if (key->kind == Key::kBackspace) pop_char(entry);
+    // Back from a stop, below what the invoking shell printed: the prompt again.
+    if (key->kind == Key::kResumed) (void)write_fd(STDOUT_FILENO, prompt);
   }
   terminal->restore();
-  if (!unicode::is_valid_utf8(entry)) entry.clear();
+  std::string text = entry.text();
+  if (!unicode::is_valid_utf8(text)) text.clear();
   // Enter was not echoed; the next output belongs on its own line.
   (void)write_fd(STDOUT_FILENO, "\n");
-  return entry;
+  return text;
 }
 
 }  // namespace zun::term

@@ -7,14 +7,46 @@
 // `CtrlC::kCancels` mode, the end of the process by SIGINT in `CtrlC::kInterrupts` mode.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "term/terminal.h"
 #include "zun/error.h"
 
 namespace zun::term {
+
+// The entry of an input as it is typed: characters and a cursor among them. The keys
+// are the line discipline's and readline's: Backspace removes the character before the
+// cursor, Ctrl-U everything before it (readline's unix-line-discard; at the end of the
+// entry that is all of it), Ctrl-W the word before it back to the previous blank
+// (unix-word-rubout: blanks first, then the rest of the word). Only `Key::kChar` and
+// `Key::kNotUtf8` bring text in, so no control character is ever part of an entry; the
+// bytes of one `kNotUtf8` key count as one character.
+class EditedLine {
+ public:
+  // Applies an editing key; false for a key that edits nothing (Enter, Ctrl-C, ...).
+  // With `moves` off, the cursor stays at the end: the keys that move it or delete after
+  // it are not taken.
+  bool apply(const Key& key, bool moves = true);
+
+  // The entry as typed.
+  std::string text() const;
+  // The entry as drawn: bytes that are no UTF-8 character as U+FFFD.
+  std::string shown() const;
+  std::size_t cursor() const { return pos_; }  // in characters
+  std::size_t shown_cursor() const;            // in bytes of `shown()`
+  bool empty() const { return chars_.empty(); }
+  std::size_t size() const { return chars_.size(); }  // in characters
+
+ private:
+  void erase_before(std::size_t from);
+
+  std::vector<std::string> chars_;
+  std::size_t pos_ = 0;
+};
 
 struct TextInput {
   std::string prompt;
@@ -23,8 +55,9 @@ struct TextInput {
 };
 
 // Returns the text exactly as typed (blanks are kept and are not empty). Left/Right,
-// Home/End, Backspace and Delete edit the line. Bytes that are no UTF-8 character are
-// taken in like characters (each shown as U+FFFD); an answer still holding them fails.
+// Home/End, Delete and the keys of `EditedLine` edit the line. Bytes that are no UTF-8
+// character are taken in like characters (each shown as U+FFFD); an answer still holding
+// them fails.
 Result<std::optional<std::string>> input_text(const TextInput& input);
 
 // A text input the user may skip with a blank answer: none for an answer of White_Space
@@ -42,8 +75,9 @@ struct HiddenInput {
   CtrlC ctrl_c = CtrlC::kInterrupts;
 };
 
-// Nothing of the entry is shown, neither while typing nor in the summary line. An entry
-// that is not UTF-8 fails, as in input_text.
+// Nothing of the entry is shown, neither while typing nor in the summary line. The entry
+// is edited at its end with Backspace, Ctrl-U and Ctrl-W. An entry that is not UTF-8
+// fails, as in input_text.
 Result<std::optional<std::string>> input_hidden(const HiddenInput& input);
 
 // One line of standard input up to its line end, which is not part of the result. A
@@ -53,11 +87,12 @@ Result<std::optional<std::string>> input_hidden(const HiddenInput& input);
 std::optional<std::string> read_stdin_line();
 
 // Writes `prompt` to standard output, then reads one line without echo when standard
-// input is a terminal (Ctrl-C ends the process by SIGINT, the terminal restored first),
-// and plainly through `read_stdin_line` otherwise, where a carriage return before the
-// line feed is part of the line end. The answer is the line as typed, blanks and all.
-// Never fails: what could not be read is missing from the answer, and an entry that is
-// not UTF-8 is no answer (the empty text).
+// input is a terminal (edited as in `input_hidden`; Ctrl-D on an empty line ends it;
+// Ctrl-C ends the process by SIGINT, the terminal restored first), and plainly through
+// `read_stdin_line` otherwise, where a carriage return before the line feed is part of
+// the line end. The answer is the line as typed, blanks and all. Never fails: what could
+// not be read is missing from the answer, and an entry that is not UTF-8 is no answer
+// (the empty text).
 std::string read_hidden_line(std::string_view prompt);
 
 }  // namespace zun::term

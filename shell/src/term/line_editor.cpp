@@ -128,9 +128,32 @@ int install_bindings() {
 // it when it prepares the terminal; none while it is disabled.
 std::optional<unsigned char> g_eof_key;
 
-// With ISIG off the terminal hands Ctrl-C to readline as a key instead of raising SIGINT.
-// readline restores the settings it saved before this change when the read ends.
-void prep_terminal_without_signals(int meta) {
+// How often the terminal was prepared during the current read: readline prepares it again
+// when the shell is continued after a stop, and then the line is drawn again.
+int g_preps = 0;
+bool g_redraw = false;
+
+void start_read() {
+  g_preps = 0;
+  g_redraw = false;
+}
+
+// Called by readline after it handled a signal that interrupted its wait for a key.
+// Once back from a stop the cursor is below what the invoking shell printed, so the
+// prompt and the line are drawn anew there.
+int redraw_after_stop() {
+  if (!g_redraw) return 0;
+  g_redraw = false;
+  rl_forced_update_display();
+  return 0;
+}
+
+// With no interrupt character the terminal hands Ctrl-C to readline as a key instead of
+// raising SIGINT. The other signal keys stay, so Ctrl-Z stops the shell and readline's
+// own handling puts its terminal settings back on the way out and in again. readline
+// restores the settings it saved before this change when the read ends.
+void prep_terminal_without_interrupt(int meta) {
+  if (++g_preps > 1) g_redraw = true;
   // With bracketed paste a pasted line break would go into the line instead of ending it.
   // Set here, on every read, so that no init file can turn it back on.
   rl_variable_bind("enable-bracketed-paste", "off");
@@ -141,7 +164,7 @@ void prep_terminal_without_signals(int meta) {
     g_eof_key = settings.c_cc[VEOF];
   rl_prep_terminal(meta);
   if (tcgetattr(fd, &settings) != 0) return;
-  settings.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  settings.c_cc[VINTR] = _POSIX_VDISABLE;
   tcsetattr(fd, TCSANOW, &settings);
 }
 
@@ -264,6 +287,7 @@ class FreshEditor {
         completion_entry_(rl_completion_entry_function),
         prep_term_(rl_prep_term_function),
         getc_(rl_getc_function),
+        signal_event_(rl_signal_event_hook),
         keymap_(rl_get_keymap()),
         tab_(keymap_, "\t", do_nothing),
         back_tab_(keymap_, "\x1b[Z", do_nothing),
@@ -273,8 +297,10 @@ class FreshEditor {
     history_set_history_state(&empty);
     rl_attempted_completion_function = no_completion;
     rl_completion_entry_function = no_candidates;
-    rl_prep_term_function = prep_terminal_without_signals;
+    rl_prep_term_function = prep_terminal_without_interrupt;
     rl_getc_function = read_fresh_key;
+    rl_signal_event_hook = redraw_after_stop;
+    start_read();
     g_fresh_cancelled = false;
   }
   FreshEditor(const FreshEditor&) = delete;
@@ -287,6 +313,7 @@ class FreshEditor {
     rl_completion_entry_function = completion_entry_;
     rl_prep_term_function = prep_term_;
     rl_getc_function = getc_;
+    rl_signal_event_hook = signal_event_;
     rl_set_keymap(keymap_);
   }
 
@@ -296,6 +323,7 @@ class FreshEditor {
   rl_compentry_func_t* completion_entry_;
   rl_vintfunc_t* prep_term_;
   rl_getc_func_t* getc_;
+  rl_hook_func_t* signal_event_;
   Keymap keymap_;
   SavedBinding tab_;
   SavedBinding back_tab_;
@@ -550,7 +578,7 @@ std::expected<std::string, ReadError> LineEditor::read_with_readline(std::string
   rl_instream = stdin;
   rl_outstream = stdout;
   rl_startup_hook = install_bindings;
-  rl_prep_term_function = prep_terminal_without_signals;
+  rl_prep_term_function = prep_terminal_without_interrupt;
   rl_deprep_term_function = rl_deprep_terminal;
   rl_last_func = nullptr;
 
@@ -561,10 +589,14 @@ std::expected<std::string, ReadError> LineEditor::read_with_readline(std::string
   for (const std::string& entry : history_) ::add_history(entry.c_str());
   using_history();
 
+  rl_signal_event_hook = redraw_after_stop;
+  start_read();
+
   g_read = &read;
   char* raw = readline(std::string(prompt).c_str());
   g_read = nullptr;
   rl_startup_hook = nullptr;
+  rl_signal_event_hook = nullptr;
   std::fflush(rl_outstream);
 
   if (read.interrupted) {

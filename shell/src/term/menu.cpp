@@ -129,6 +129,10 @@ Result<std::optional<std::size_t>> select(const SelectMenu& menu) {
 
     auto key = terminal->read_key();
     if (!key) return std::unexpected(key.error());
+    if (key->kind == Key::kResumed) {
+      canvas.forget();
+      continue;
+    }
     if (key->kind == Key::kEnter || is_char(*key, " ")) {
       auto done = canvas.finish(theme::summary_line(menu.prompt, menu.items[cursor]));
       if (!done) return std::unexpected(done.error());
@@ -167,6 +171,10 @@ Result<std::optional<std::vector<std::size_t>>> multi_select(const MultiSelectMe
 
     auto key = terminal->read_key();
     if (!key) return std::unexpected(key.error());
+    if (key->kind == Key::kResumed) {
+      canvas.forget();
+      continue;
+    }
     if (key->kind == Key::kEnter) {
       std::vector<std::size_t> chosen;
       std::string answer;
@@ -205,6 +213,11 @@ Result<std::optional<bool>> confirm(const Confirmation& question) {
   for (;;) {
     auto key = terminal->read_key();
     if (!key) return std::unexpected(key.error());
+    if (key->kind == Key::kResumed) {
+      canvas.forget();
+      if (auto drawn = canvas.draw({line}); !drawn) return std::unexpected(drawn.error());
+      continue;
+    }
     std::optional<bool> answer;
     if (key->kind == Key::kEnter) answer = question.default_yes;
     if (is_char(*key, "y") || is_char(*key, "Y")) answer = true;

@@ -25,19 +25,31 @@ constexpr int kSequenceTimeoutMs = 40;
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 
-// The one terminal in raw mode, as the signal handler sees it. Only one widget runs at a
+// The one terminal in raw mode, as the signal handlers see it. Only one widget runs at a
 // time, so one slot is enough.
 volatile std::sig_atomic_t g_active = 0;
 volatile std::sig_atomic_t g_cursor_hidden = 0;
 int g_fd = -1;
 termios g_saved{};
+termios g_raw{};
+
+// Written by the continue handler, read by the key reader: the one way a handler can wake
+// a reader blocked in poll without a race between a look at a flag and the wait.
+std::array<int, 2> g_wake = {-1, -1};
 
 // Besides the signals sent from outside: SIGABRT, which is how an uncaught exception
 // ends the process, and the faults, whose default action would leave no echo behind.
 constexpr std::array kFatalSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
                                       SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
-std::array<struct sigaction, kFatalSignals.size()> g_previous{};
-std::array<bool, kFatalSignals.size()> g_caught{};
+constexpr std::array kJobSignals = {SIGTSTP, SIGCONT};
+constexpr std::size_t kCaughtCount = kFatalSignals.size() + kJobSignals.size();
+std::array<struct sigaction, kCaughtCount> g_previous{};
+std::array<bool, kCaughtCount> g_caught{};
+volatile std::sig_atomic_t g_continue_caught = 0;
+
+void write_cursor(std::string_view sequence) {
+  (void)!::write(STDERR_FILENO, sequence.data(), sequence.size());
+}
 
 void put_back_terminal() {
   if (g_active == 0) return;
@@ -45,8 +57,20 @@ void put_back_terminal() {
   (void)tcsetattr(g_fd, TCSANOW, &g_saved);
   if (g_cursor_hidden != 0) {
     g_cursor_hidden = 0;
-    (void)!::write(STDERR_FILENO, kShowCursor.data(), kShowCursor.size());
+    write_cursor(kShowCursor);
   }
+}
+
+// Raw mode again after a stop; the widget is told to draw itself again.
+void take_back_terminal() {
+  if (g_active == 0) return;
+  (void)tcsetattr(g_fd, TCSANOW, &g_raw);
+  if (g_cursor_hidden != 0) write_cursor(kHideCursor);
+}
+
+void wake_reader() {
+  const char byte = 1;
+  (void)!::write(g_wake[1], &byte, 1);
 }
 
 extern "C" void on_fatal_signal(int sig) {
@@ -55,25 +79,89 @@ extern "C" void on_fatal_signal(int sig) {
   std::raise(sig);
 }
 
-void catch_fatal_signals() {
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    g_caught[i] = false;
-    struct sigaction current {};
-    if (sigaction(kFatalSignals[i], nullptr, &current) != 0) continue;
-    // A signal the process ignores or handles itself is left to the process.
-    bool is_default = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
-    if (!is_default) continue;
-    struct sigaction ours {};
-    ours.sa_handler = on_fatal_signal;
-    sigemptyset(&ours.sa_mask);
-    if (sigaction(kFatalSignals[i], &ours, &g_previous[i]) == 0) g_caught[i] = true;
+extern "C" void on_stop_signal(int) {
+  const int saved_errno = errno;
+  if (g_active != 0) {
+    (void)tcsetattr(g_fd, TCSANOW, &g_saved);
+    if (g_cursor_hidden != 0) write_cursor(kShowCursor);
   }
+  // The stop itself is the default action's. SIGTSTP is blocked while this handler runs,
+  // so the raised one waits until it is let through.
+  struct sigaction ours {};
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  (void)sigaction(SIGTSTP, &stop, &ours);
+  (void)std::raise(SIGTSTP);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  (void)pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+  // Continued, or never stopped: a process group without a job-control shell to continue
+  // it is not stopped by the kernel at all.
+  (void)pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
+  (void)sigaction(SIGTSTP, &ours, nullptr);
+  take_back_terminal();
+  // Without a continue handler of ours, nobody else tells the reader.
+  if (g_continue_caught == 0 && g_active != 0) wake_reader();
+  errno = saved_errno;
 }
 
-void release_fatal_signals() {
+// Also after a SIGSTOP, which cannot be caught: the invoking shell may have put its own
+// settings on the terminal meanwhile.
+extern "C" void on_continue_signal(int) {
+  const int saved_errno = errno;
+  take_back_terminal();
+  if (g_active != 0) wake_reader();
+  errno = saved_errno;
+}
+
+void catch_signal(std::size_t slot, int sig, void (*handler)(int)) {
+  g_caught[slot] = false;
+  struct sigaction current {};
+  if (sigaction(sig, nullptr, &current) != 0) return;
+  // A signal the process ignores or handles itself is left to the process.
+  bool is_default = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+  if (!is_default) return;
+  struct sigaction ours {};
+  ours.sa_handler = handler;
+  sigemptyset(&ours.sa_mask);
+  if (sigaction(sig, &ours, &g_previous[slot]) == 0) g_caught[slot] = true;
+}
+
+void catch_signals() {
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    if (g_caught[i]) (void)sigaction(kFatalSignals[i], &g_previous[i], nullptr);
+    catch_signal(i, kFatalSignals[i], on_fatal_signal);
+  }
+  const std::size_t stop = kFatalSignals.size();
+  catch_signal(stop + 1, SIGCONT, on_continue_signal);
+  g_continue_caught = g_caught[stop + 1] ? 1 : 0;
+  catch_signal(stop, SIGTSTP, on_stop_signal);
+}
+
+void release_signals() {
+  auto signal_of = [](std::size_t i) {
+    return i < kFatalSignals.size() ? kFatalSignals[i] : kJobSignals[i - kFatalSignals.size()];
+  };
+  for (std::size_t i = 0; i < kCaughtCount; ++i) {
+    if (g_caught[i]) (void)sigaction(signal_of(i), &g_previous[i], nullptr);
     g_caught[i] = false;
+  }
+  g_continue_caught = 0;
+}
+
+// The wake-up pipe, made once; both ends non-blocking, so a handler never waits on it.
+bool open_wake_pipe() {
+  if (g_wake[0] >= 0) return true;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  g_wake = {fds[0], fds[1]};
+  return true;
+}
+
+void drain_wake_pipe() {
+  char buf[16];
+  while (::read(g_wake[0], buf, sizeof buf) > 0) {
   }
 }
 
@@ -199,6 +287,12 @@ std::size_t decode_key(std::string_view bytes, Key& key) {
     case 0x05:
       key = make(Key::kEnd);
       return 1;
+    case 0x15:
+      key = make(Key::kKillLine);
+      return 1;
+    case 0x17:
+      key = make(Key::kKillWord);
+      return 1;
     default:
       break;
   }
@@ -221,6 +315,11 @@ std::size_t decode_key(std::string_view bytes, Key& key) {
       key = Key{Key::kNotUtf8, std::string(bytes.substr(0, i))};
       return i;
     }
+  }
+  // The C1 controls (U+0080 to U+009F) are control characters in UTF-8 clothing.
+  if (c == 0xC2 && static_cast<unsigned char>(bytes[1]) < 0xA0) {
+    key = make(Key::kOther);
+    return len;
   }
   // The lead byte and its continuations in place may still spell an overlong form, a
   // surrogate or a code point past U+10FFFF.
@@ -255,16 +354,23 @@ Result<RawTerminal> enter_raw(int in_fd, int owned_fd, auto make_terminal) {
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  if (!open_wake_pipe()) {
+    int err = errno;
+    if (owned_fd >= 0) ::close(owned_fd);
+    return std::unexpected(os_error("failed making a pipe", err));
+  }
+  drain_wake_pipe();
   // Saved before the change, so a signal in between still finds what to put back.
   g_fd = in_fd;
   g_saved = saved;
+  g_raw = raw;
   g_cursor_hidden = 0;
   g_active = 1;
-  catch_fatal_signals();
+  catch_signals();
   if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
     int err = errno;
     g_active = 0;
-    release_fatal_signals();
+    release_signals();
     if (owned_fd >= 0) ::close(owned_fd);
     return std::unexpected(os_error("failed changing the terminal settings", err));
   }
@@ -328,7 +434,7 @@ void RawTerminal::restore() {
   if (!active_) return;
   active_ = false;
   put_back_terminal();
-  release_fatal_signals();
+  release_signals();
 }
 
 void RawTerminal::raise_interrupt() {
@@ -361,30 +467,46 @@ TerminalSize RawTerminal::size() const {
   return result;
 }
 
-Result<std::optional<unsigned char>> RawTerminal::read_byte(int timeout_ms) {
+Result<RawTerminal::Input> RawTerminal::read_byte(int timeout_ms) {
   for (;;) {
-    if (timeout_ms >= 0) {
-      pollfd p{in_fd_, POLLIN, 0};
-      int ready = ::poll(&p, 1, timeout_ms);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(os_error("failed reading the terminal", errno));
-      }
-      if (ready == 0) return std::optional<unsigned char>();
+    std::array<pollfd, 2> fds = {pollfd{in_fd_, POLLIN, 0}, pollfd{g_wake[0], POLLIN, 0}};
+    int ready = ::poll(fds.data(), fds.size(), timeout_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(os_error("failed reading the terminal", errno));
+    }
+    if (ready == 0) return Input{};
+    if (fds[1].revents != 0) {
+      drain_wake_pipe();
+      return Input{.byte = std::nullopt, .resumed = true};
     }
     unsigned char c = 0;
     ssize_t n = ::read(in_fd_, &c, 1);
-    if (n == 1) return std::optional<unsigned char>(c);
+    if (n == 1) return Input{.byte = c, .resumed = false};
     if (n == 0) return fail("end of input from the terminal");
     if (errno == EINTR) continue;
     return std::unexpected(os_error("failed reading the terminal", errno));
   }
 }
 
+// The terminal's own stop key, as the line discipline would take it in the saved settings.
+bool RawTerminal::is_stop_key(char c) const {
+  if ((saved_.c_lflag & ISIG) == 0) return false;
+  const cc_t stop = saved_.c_cc[VSUSP];
+  return stop != _POSIX_VDISABLE && static_cast<cc_t>(c) == stop;
+}
+
 Result<Key> RawTerminal::read_key() {
   std::string& buf = pending_;
   for (;;) {
     if (!buf.empty()) {
+      if (is_stop_key(buf[0])) {
+        buf.erase(0, 1);
+        // To the whole process group, as the terminal sends it; the handler restores the
+        // terminal before the stop, and the continue comes back as Key::kResumed.
+        (void)::kill(0, SIGTSTP);
+        continue;
+      }
       Key key;
       std::size_t used = decode_key(buf, key);
       if (used > 0) {
@@ -394,7 +516,8 @@ Result<Key> RawTerminal::read_key() {
     }
     auto next = read_byte(buf.empty() ? -1 : kSequenceTimeoutMs);
     if (!next) return std::unexpected(next.error());
-    if (!*next) {
+    if (next->resumed) return make(Key::kResumed);
+    if (!next->byte) {
       // The rest of the sequence never came: an escape sequence cut short, or the start of
       // a character without the rest of it.
       Key key = buf == "\x1b"    ? make(Key::kEscape)
@@ -403,7 +526,7 @@ Result<Key> RawTerminal::read_key() {
       buf.clear();
       return key;
     }
-    buf.push_back(static_cast<char>(**next));
+    buf.push_back(static_cast<char>(*next->byte));
   }
 }
 

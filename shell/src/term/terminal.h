@@ -7,6 +7,12 @@
 // of the process leaves the terminal without echo. Ctrl-C always arrives as a key
 // (`Key::kCtrlC`); the widget decides whether it cancels or becomes the interrupt signal
 // (`RawTerminal::raise_interrupt`).
+//
+// Job control works as in any full-screen program: the terminal's stop key (Ctrl-Z) and a
+// SIGTSTP from outside put the saved settings back and show the cursor, then stop the
+// process with the default action; on SIGCONT raw mode (and a hidden cursor) comes back
+// and `read_key` returns `Key::kResumed`, so the widget draws itself again below whatever
+// the invoking shell printed meanwhile. Nothing typed is lost or added by a stop.
 #pragma once
 
 #include <termios.h>
@@ -45,8 +51,11 @@ struct Key {
     kPageDown,
     kCtrlC,
     kCtrlD,
-    kOther,    // an unknown control byte or sequence, already consumed
-    kNotUtf8,  // `text` holds bytes that are no UTF-8 character, already consumed
+    kKillLine,  // Ctrl-U
+    kKillWord,  // Ctrl-W
+    kResumed,   // not a key: the process was stopped and has been continued
+    kOther,     // an unknown control byte or sequence, already consumed
+    kNotUtf8,   // `text` holds bytes that are no UTF-8 character, already consumed
   };
   Kind kind = kOther;
   std::string text;
@@ -101,9 +110,16 @@ class RawTerminal {
   [[noreturn]] void raise_interrupt();
 
  private:
+  struct Input {
+    std::optional<unsigned char> byte;  // none when the wait timed out
+    bool resumed = false;
+  };
+
   RawTerminal(int in_fd, int owned_fd, const termios& saved);
-  // None when nothing arrived within `timeout_ms` (negative: wait for ever).
-  Result<std::optional<unsigned char>> read_byte(int timeout_ms);
+  // Waits at most `timeout_ms` (negative: for ever) for a byte or for the process to be
+  // continued after a stop.
+  Result<Input> read_byte(int timeout_ms);
+  bool is_stop_key(char c) const;
 
   int in_fd_ = -1;
   int owned_fd_ = -1;  // /dev/tty when standard input is not the terminal

@@ -186,6 +186,12 @@ Status Canvas::finish(std::string_view summary) {
   return terminal_.write(frame);
 }
 
+void Canvas::forget() {
+  // Only the cursor's row is cleared: what is above it is no longer ours.
+  drawn_ = true;
+  cursor_row_ = 0;
+}
+
 Status Canvas::clear() {
   std::string frame = clear_sequence();
   drawn_ = false;

@@ -85,6 +85,9 @@ class Canvas {
   Status finish(std::string_view summary);
   // Removes the block and leaves nothing.
   Status clear();
+  // The block is no longer where the canvas left it (the process was stopped and the
+  // invoking shell wrote below it): the next draw starts a new block on the cursor's row.
+  void forget();
 
  private:
   std::string clear_sequence() const;
