@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -14,7 +14,7 @@ namespace zun::unicode {
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
 // ASCII and two-byte text (Cyrillic, Latin accents: most of the text in replies),
 // checked 16 bytes at a time. A block passes when every byte is ASCII, a lead byte
 // C2..DF (which rules out overlong forms) or a continuation byte 80..BF, and the
@@ -80,14 +80,14 @@ bool is_valid_utf8(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
     i += two_byte_blocks(s.data() + i, n - i);
     if (i >= n) break;
 #endif
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       ++i;
-#if !defined(__SSE2__)
+#if !defined(ZUN_HAVE_SSE2)
       // Past an ASCII byte more usually follow: skip them 8 at a time.
       for (uint64_t word; i + 8 <= n; i += 8) {
         std::memcpy(&word, s.data() + i, 8);

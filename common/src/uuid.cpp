@@ -12,7 +12,7 @@
 
 #include "zun/unicode.h"
 
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -37,7 +37,7 @@ bool hyphens_in_place(const char* p) {
   return (p[8] == '-') & (p[13] == '-') & (p[18] == '-') & (p[23] == '-');
 }
 
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
 
 // The 16 bytes that the 32 hex digits in `a` and `b` spell, into `out`; false (and
 // `out` untouched) when any byte is no hex digit. Sixteen digits are classified and

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -27,7 +27,7 @@ constexpr auto kStringStop = [] {
   return t;
 }();
 
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
 // The back-slashes and control bytes among the 16 of `v`, one bit each.
 [[gnu::always_inline]] inline unsigned stop_bytes_but_quotes(__m128i v) {
   // A byte is a control byte when the unsigned minimum with 0x1f leaves it as it is.
@@ -58,7 +58,7 @@ constexpr auto kStringStop = [] {
 [[gnu::always_inline]] inline std::size_t plain_run(const char* p, std::size_t n,
                                                     unsigned char& high) {
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const unsigned stops = stop_bytes(v);
@@ -89,7 +89,7 @@ constexpr auto kStringStop = [] {
 [[gnu::always_inline]] inline std::size_t checked_run(const char* p, std::size_t n,
                                                       bool& unchecked) {
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
   uint32_t carry = 0;  // continuation bytes that the last block's leads still expect
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -292,10 +292,10 @@ bool Reader::scan_string(std::string& buf, std::string_view& out) {
   // are tested for stop bytes and high bits only, with as little set-up as possible, and
   // the first block with a non-ASCII byte hands the rest to the UTF-8 checking scan.
   const std::size_t start = pos_ + 1;
+  std::size_t i = 0;
+#if defined(ZUN_HAVE_SSE2)
   const char* const p = data_ + start;
   const std::size_t n = size_ - start;
-  std::size_t i = 0;
-#if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const unsigned quotes =

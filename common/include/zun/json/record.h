@@ -57,7 +57,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -342,7 +342,7 @@ class NameTable {
   // its start: a name of up to 16 bytes is then compared in one step, whatever its
   // length, so that the many different names of a list cost no mispredicted branches.
   std::size_t find_in_place(std::string_view text) const {
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
     if (text.size() <= 16) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
       const unsigned wanted = (1u << text.size()) - 1;
@@ -400,7 +400,7 @@ class NameTable {
 // control byte, which a caller that compares them with plain names makes sure of.
 inline std::string_view short_quoted_bytes(std::string_view rest, std::size_t longest) {
   const std::size_t window = std::min(longest + 1, rest.size() - 1);
-#if defined(__SSE2__)
+#if defined(ZUN_HAVE_SSE2)
   if (window <= 16 && rest.size() >= 17) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data() + 1));
     const unsigned quotes =
