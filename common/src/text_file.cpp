@@ -11,13 +11,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "zun/error.h"
 #include "zun/unicode.h"
 
 namespace zun {
-
-std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
 
 bool path_exists(const std::string& path) {
   struct stat st;

@@ -38,4 +38,8 @@ inline std::unexpected<Error> fail(std::string msg) {
   return std::unexpected(Error(std::move(msg)));
 }
 
+// How a failed system call is told everywhere: "<strerror> (os error <n>)", as in
+// "No such file or directory (os error 2)".
+std::string os_error_text(int err);
+
 }  // namespace zun

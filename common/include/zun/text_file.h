@@ -24,9 +24,6 @@ std::size_t default_read_limit();
 // "stream did not contain valid UTF-8".
 std::expected<std::string, std::string> read_utf8_file(const std::string& path);
 
-// "<strerror> (os error <n>)".
-std::string os_error_text(int err);
-
 // True when the path's status can be read, following symbolic links.
 bool path_exists(const std::string& path);
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "zun/config.h"
+#include "zun/error.h"
 #include "zun/json/record.h"
 #include "zun/text_file.h"
 

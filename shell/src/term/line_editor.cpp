@@ -28,10 +28,6 @@ namespace {
 
 constexpr std::string_view kInvalidUtf8 = "stream did not contain valid UTF-8";
 
-std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
 std::string without_invisible_markers(std::string_view prompt) {
   std::string out;
   out.reserve(prompt.size());

@@ -5,15 +5,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "zun/error.h"
 
 namespace zun::term {
 namespace {
-
-std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
 
 // Returns 0 on success, the errno of the failure otherwise.
 int write_all(int fd, std::string_view bytes) {

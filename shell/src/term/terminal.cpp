@@ -166,8 +166,7 @@ void drain_wake_pipe() {
 }
 
 Error os_error(std::string what, int err) {
-  return Error(std::move(what) + ": " + std::strerror(err) + " (os error " + std::to_string(err) +
-               ")");
+  return Error(std::move(what) + ": " + os_error_text(err));
 }
 
 bool is_continuation(unsigned char c) {
