@@ -74,6 +74,22 @@ int report(const Result<std::optional<T>>& result, Show show) {
   return 0;
 }
 
+int report(const term::ConfirmAnswer& answer) {
+  switch (answer.kind) {
+    case term::ConfirmAnswer::kFailed:
+      say("ERROR: " + answer.error.message);
+      return 3;
+    case term::ConfirmAnswer::kCancelled:
+      say("CANCELLED");
+      return 0;
+    case term::ConfirmAnswer::kYes:
+    case term::ConfirmAnswer::kNo:
+      say(std::string("RESULT: ") + (answer.kind == term::ConfirmAnswer::kYes ? "yes" : "no"));
+      return 0;
+  }
+  return 3;
+}
+
 term::CtrlC ctrl_c_mode(std::string_view word) {
   return word == "key" ? term::CtrlC::kCancels : term::CtrlC::kInterrupts;
 }
@@ -186,8 +202,7 @@ int main(int argc, char** argv) {
   if (widget == "confirm") {
     term::Confirmation question{
         .prompt = arg(1), .default_yes = arg(2) == "yes", .ctrl_c = ctrl_c_mode(arg(3))};
-    return report(term::confirm(question),
-                  [](bool yes) { return std::string(yes ? "yes" : "no"); });
+    return report(term::confirm(question));
   }
   if (widget == "text") {
     term::TextInput input{

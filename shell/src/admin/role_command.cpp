@@ -172,9 +172,11 @@ void delete_role(client::ShellSession& session, Words args) {
   std::string prompt = "Удалить роль ";
   prompt += name;
   prompt += "? У всех пользователей с этой ролью права будут сняты.";
-  auto answer = term::confirm({.prompt = std::move(prompt), .default_yes = false});
-  if (!answer) return term::print_terminal_failure(answer.error());
-  if (!*answer || !**answer) return;
+  const term::ConfirmAnswer answer =
+      term::confirm({.prompt = std::move(prompt), .default_yes = false});
+  if (answer.kind == term::ConfirmAnswer::kFailed)
+    return term::print_terminal_failure(answer.error);
+  if (answer.kind != term::ConfirmAnswer::kYes) return;
 
   if (!client::send(client::api_delete(session, *path), client::kReportEveryFailure)) return;
   term::out_line(term::success_line() << "Удалена роль " << styled(name).cyan());

@@ -89,8 +89,9 @@ void delete_user(client::ShellSession& session, Words args) {
   std::string prompt = "Удалить пользователя ";
   prompt += username;
   prompt += "?";
-  auto answer = term::confirm({.prompt = std::move(prompt), .default_yes = false});
-  if (!answer || !*answer || !**answer) {
+  const term::ConfirmAnswer answer =
+      term::confirm({.prompt = std::move(prompt), .default_yes = false});
+  if (answer.kind != term::ConfirmAnswer::kYes) {
     term::out_line(Line() << "  " << styled("Отменено").dim());
     return;
   }

@@ -201,21 +201,23 @@ Result<std::optional<std::vector<std::size_t>>> multi_select(const MultiSelectMe
   }
 }
 
-Result<std::optional<bool>> confirm(const Confirmation& question) {
-  using Answer = std::optional<bool>;
+ConfirmAnswer confirm(const Confirmation& question) {
+  auto failed = [](const Error& error) {
+    return ConfirmAnswer{.kind = ConfirmAnswer::kFailed, .error = error};
+  };
   auto terminal = RawTerminal::open();
-  if (!terminal) return std::unexpected(terminal.error());
+  if (!terminal) return failed(terminal.error());
   theme::Canvas canvas(*terminal);
   std::string line = render(styled("?").yellow()) + " " + render(styled(question.prompt).bold()) +
                      " " + theme::confirm_hint(question.default_yes) + " " +
                      render(styled("›").dim()) + " ";
-  if (auto drawn = canvas.draw({line}); !drawn) return std::unexpected(drawn.error());
+  if (auto drawn = canvas.draw({line}); !drawn) return failed(drawn.error());
   for (;;) {
     auto key = terminal->read_key();
-    if (!key) return std::unexpected(key.error());
+    if (!key) return failed(key.error());
     if (key->kind == Key::kResumed) {
       canvas.forget();
-      if (auto drawn = canvas.draw({line}); !drawn) return std::unexpected(drawn.error());
+      if (auto drawn = canvas.draw({line}); !drawn) return failed(drawn.error());
       continue;
     }
     std::optional<bool> answer;
@@ -224,13 +226,13 @@ Result<std::optional<bool>> confirm(const Confirmation& question) {
     if (is_char(*key, "n") || is_char(*key, "N")) answer = false;
     if (answer) {
       auto done = canvas.finish(theme::summary_line(question.prompt, *answer ? "yes" : "no"));
-      if (!done) return std::unexpected(done.error());
-      return Answer(*answer);
+      if (!done) return failed(done.error());
+      return ConfirmAnswer{.kind = *answer ? ConfirmAnswer::kYes : ConfirmAnswer::kNo, .error = {}};
     }
     if (key->kind == Key::kCtrlC) {
       if (auto left = leave(*terminal, canvas, *key, question.ctrl_c); !left)
-        return std::unexpected(left.error());
-      return Answer();
+        return failed(left.error());
+      return ConfirmAnswer{.kind = ConfirmAnswer::kCancelled, .error = {}};
     }
   }
 }

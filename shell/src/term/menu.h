@@ -3,7 +3,8 @@
 // terminal is in raw mode; it is restored on every way out.
 //
 // Every menu returns an error when standard error is not a terminal or the terminal
-// cannot be read or written, and none (an empty optional) when the user cancels. Ctrl-C
+// cannot be read or written, and none (an empty optional) when the user cancels; the
+// confirmation names these outcomes beside yes and no in its answer. Ctrl-C
 // cancels only with `CtrlC::kCancels`; with `CtrlC::kInterrupts` it ends the process by
 // SIGINT after the terminal is restored.
 //
@@ -52,8 +53,16 @@ struct Confirmation {
   CtrlC ctrl_c = CtrlC::kInterrupts;
 };
 
+// What a confirmation came to. Cancelled is Ctrl-C with `CtrlC::kCancels`; a failure
+// carries the terminal's error, as the other menus' errors do.
+struct ConfirmAnswer {
+  enum Kind { kYes, kNo, kCancelled, kFailed };
+  Kind kind = kFailed;
+  Error error;  // why, when kind is kFailed
+};
+
 // y/Y answer yes and n/N no at the key press, Enter takes the default; every other key
 // (Esc included) is ignored.
-Result<std::optional<bool>> confirm(const Confirmation& question);
+ConfirmAnswer confirm(const Confirmation& question);
 
 }  // namespace zun::term
