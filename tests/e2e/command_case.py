@@ -5,7 +5,7 @@ print is the part of standard output after the loop's hint and before "Выхо�
 
 import os
 
-from harness import ShellTestCase, closed_port  # noqa: F401 - the tests import it from here
+from harness import ShellTestCase, closed_port, refused, timeless  # noqa: F401 - the tests import them from here
 
 HINT = "  Введите help для списка команд\n\n"
 BYE = "Выход.\n"

@@ -1,6 +1,8 @@
 """Runs the real zun_shell binary in a private home, through pipes or a pseudo-terminal."""
 
+import atexit
 import os
+import re
 import shlex
 import shutil
 import socket
@@ -102,6 +104,42 @@ class JobShell:
         return bool(flags & termios.ECHO) and bool(flags & termios.ICANON)
 
 
+_certificate = {}
+
+
+def self_signed_certificate():
+    """(certificate file, key file, directory of trusted certificates): a certificate for
+    the address 127.0.0.1 only, signed by its own key, made once per test process with
+    the openssl program. The directory holds it under its subject hash, as OpenSSL looks
+    certificates up there."""
+    if not _certificate:
+        folder = tempfile.mkdtemp(prefix="zun-tls-")
+        atexit.register(shutil.rmtree, folder, True)
+        cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                        "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+                        "/CN=zun test", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True)
+        digest = subprocess.run(["openssl", "x509", "-hash", "-noout", "-in", cert],
+                                check=True, capture_output=True, text=True).stdout.strip()
+        trusted = os.path.join(folder, "trusted")
+        os.makedirs(trusted)
+        shutil.copy(cert, os.path.join(trusted, digest + ".0"))
+        _certificate.update(cert=cert, key=key, dir=trusted)
+    return _certificate["cert"], _certificate["key"], _certificate["dir"]
+
+
+def refused(port):
+    """The cause in the error text of a connection to a closed port on 127.0.0.1, with
+    the time it took as "N ms" (see `timeless`)."""
+    return f"Failed to connect to 127.0.0.1 port {port} after N ms: Connection refused"
+
+
+def timeless(text):
+    """The text with the times of curl's connect failures ("after 3 ms") as "after N ms"."""
+    return re.sub(r" after \d+ ms", " after N ms", text)
+
+
 class ShellTestCase(unittest.TestCase):
     """Each test gets its own HOME and XDG_CONFIG_HOME, so no real settings are touched."""
 
@@ -131,11 +169,11 @@ class ShellTestCase(unittest.TestCase):
         return subprocess.run([SHELL_BIN, *args], input=input, capture_output=True,
                               env=env or self.env(), timeout=timeout)
 
-    def start_standin(self, *routes, idle_timeout=None):
+    def start_standin(self, *routes, idle_timeout=None, tls=None):
         """Starts a REST stand-in for this test; each route is (method, path, reply), the
         reply a Reply, a body or a callable taking the request. More routes may be added
         with `.route()` later."""
-        server = StandIn(idle_timeout=idle_timeout)
+        server = StandIn(idle_timeout=idle_timeout, tls=tls)
         for method, path, reply in routes:
             server.route(method, path, handler=reply if callable(reply) else lambda _r, v=reply: v)
         server.start()

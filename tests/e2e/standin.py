@@ -19,6 +19,7 @@ import argparse
 import collections
 import json
 import signal
+import ssl
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -185,11 +186,13 @@ class _Server(ThreadingHTTPServer):
 
 
 class StandIn:
-    def __init__(self, port=0, idle_timeout=None):
+    def __init__(self, port=0, idle_timeout=None, tls=None):
         """`idle_timeout`: seconds after which a connection that waits for its next
-        request is closed, as servers and proxies close idle keep-alive connections."""
+        request is closed, as servers and proxies close idle keep-alive connections.
+        `tls`: (certificate file, key file) to serve HTTPS with."""
         self.port = port
         self.idle_timeout = idle_timeout
+        self.tls = tls
         self.routes = []
         self.requests = []
         self.lock = threading.Lock()
@@ -209,6 +212,12 @@ class StandIn:
         if self.idle_timeout is not None:
             handler = type("_IdleClosingHandler", (_Handler,), {"timeout": self.idle_timeout})
         self._server = _Server(("127.0.0.1", self.port), handler)
+        if self.tls:
+            # The handshake happens on accept; a client that refuses the certificate
+            # fails it there, and the server goes on accepting.
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*self.tls)
+            self._server.socket = context.wrap_socket(self._server.socket, server_side=True)
         self._server.standin = self
         self.port = self._server.server_address[1]
         self._thread = threading.Thread(target=self._server.serve_forever, args=(0.05,),
@@ -218,7 +227,7 @@ class StandIn:
 
     @property
     def url(self):
-        return f"http://127.0.0.1:{self.port}"
+        return f"{'https' if self.tls else 'http'}://127.0.0.1:{self.port}"
 
     def requests_to(self, path):
         with self.lock:

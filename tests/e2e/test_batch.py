@@ -196,7 +196,8 @@ class SpreadsheetUploadTest(BatchTestCase):
         self.assertEqual(proc.returncode, 1)
         self.assertTrue(self.after_startup(out).endswith("  → Отправка на сервер...\n\n"), out)
         self.assertEqual(err, "  Ошибка: error sending request for url "
-                              f"({server.url}/api/devices/import-xls)\n")
+                              f"({server.url}/api/devices/import-xls): connection closed before "
+                              "the reply; the request may have reached the server\n")
         [upload] = self.imports(server, "/api/devices/import-xls")
         # The start-up's connection carried it.
         self.assertEqual(upload.client, server.requests[0].client)
@@ -623,39 +624,66 @@ class InputFileTest(BatchTestCase):
         self.assertEqual(len(self.imports(server, self.MODES[2][1])), 1)
 
 
+def second_batch_times_out(request):
+    """As a gateway that gave up waiting for the server: 504 to the second batch."""
+    return Reply(504, "upstream timed out") if request.json()[0]["name"].endswith(
+        ("#1100", "Дом 100")) else imported_all(request)
+
+
 class LostBatchTest(BatchTestCase):
-    def test_a_batch_whose_connection_dies_before_the_reply_is_sent_once(self):
-        """The server reads batch 2, the second on its connection, and closes the
-        connection without answering: batch 2 is lost, not sent again, and batch 3 follows
-        on a fresh connection."""
-        cases = [
+    def test_a_batch_whose_outcome_is_unknown_is_counted_apart(self):
+        """Batch 2 reaches the server, and then its connection dies without a reply or a
+        gateway answers 504: it is not sent again, batch 3 follows, the summary counts
+        batch 2 as not imported and says that its records may be on the server."""
+        died = ("error sending request for url ({url}{api}): connection closed before the "
+                "reply; the request may have reached the server")
+        modes = [
             ("--import-devices", "/api/devices/import", device_records(250), "устройств"),
             ("--import-objects", "/api/facilities/import",
              [{"name": f"Дом {i}"} for i in range(250)], "объектов"),
         ]
-        for option, api, records, word in cases:
-            with self.subTest(option):
-                self.save_token()
-                server = self.server(("POST", api, dropped_on_connection(2, imported_all)))
-                path = self.write("list.json", json.dumps(records, ensure_ascii=False))
-                proc, out, err = self.run_batch(server, option, path)
-                self.assertEqual(proc.returncode, 1, err)
-                self.assertEqual(self.after_startup(out),
-                                 f"\n  ✓ Прочитано 250 записей из {path}\n"
-                                 f"  Пакет 1: импортировано 100 {word}\n"
-                                 f"  Пакет 3: импортировано 50 {word}\n"
-                                 "\n"
-                                 "  ⚠ Импорт завершён: 150/250\n"
-                                 "\n")
-                self.assertEqual(err, "  Ошибка: Пакет 2: error sending request for url "
-                                      f"({server.url}{api})\n")
-                batches = self.imports(server, api)
-                self.assertEqual([len(r.json()) for r in batches], [100, 100, 50])
-                ids = [record["id"] for r in batches for record in r.json()]
-                self.assertEqual(len(set(ids)), 250)
-                # Batches share a connection; only the lost one's ends.
-                self.assertEqual(batches[0].client, batches[1].client)
-                self.assertNotEqual(batches[1].client, batches[2].client)
+        losses = [
+            # The second batch of its connection is read whole, then the connection closes.
+            ("connection dies", lambda: dropped_on_connection(2, imported_all), died),
+            ("gateway timeout", lambda: second_batch_times_out,
+             "HTTP 504 Gateway Timeout — upstream timed out"),
+        ]
+        for option, api, records, word in modes:
+            for loss, answer, error in losses:
+                with self.subTest(option=option, loss=loss):
+                    self.save_token()
+                    server = self.server(("POST", api, answer()))
+                    path = self.write("list.json", json.dumps(records, ensure_ascii=False))
+                    proc, out, err = self.run_batch(server, option, path)
+                    self.assertEqual(proc.returncode, 1, err)
+                    self.assertEqual(self.after_startup(out),
+                                     f"\n  ✓ Прочитано 250 записей из {path}\n"
+                                     f"  Пакет 1: импортировано 100 {word}\n"
+                                     f"  Пакет 3: импортировано 50 {word}\n"
+                                     "\n"
+                                     "  ⚠ Импорт завершён: 150/250\n"
+                                     "  ⚠ Исход неизвестен для 100 записей: проверьте сервер "
+                                     "перед повторным импортом\n"
+                                     "\n")
+                    self.assertEqual(err, "  Ошибка: Пакет 2: "
+                                     + error.format(url=server.url, api=api) + "\n")
+                    batches = self.imports(server, api)
+                    self.assertEqual([len(r.json()) for r in batches], [100, 100, 50])
+                    ids = [record["id"] for r in batches for record in r.json()]
+                    self.assertEqual(len(set(ids)), 250)
+                    # Batches share a connection; only a lost one's ends.
+                    self.assertEqual(batches[0].client, batches[1].client)
+                    self.assertEqual(batches[1].client != batches[2].client,
+                                     loss == "connection dies")
+
+    def test_unknown_outcomes_add_up_and_the_sign_is_yellow(self):
+        self.save_token()
+        server = self.server(("POST", "/api/devices/import", Reply(504, "")))
+        path = self.write("d.json", json.dumps(device_records(150)))
+        proc, out, err = self.run_styled(server, "--import-devices", path)
+        self.assertEqual(proc.returncode, 1, err)
+        self.assertTrue(out.endswith(f"  {sgr(33, '⚠')} Исход неизвестен для 150 записей: "
+                                     "проверьте сервер перед повторным импортом\n\n"), out)
 
 
 class BatchFrameTest(BatchTestCase):

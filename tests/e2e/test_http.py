@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 from harness import (HTTP_PROBE_BIN, Reply, ShellTestCase, closed_port, dropped_on_connection,
-                     sanitizer_env)
+                     refused, sanitizer_env, self_signed_certificate, timeless)
 
 
 class HttpClientTest(ShellTestCase):
@@ -118,16 +118,45 @@ class HttpClientTest(ShellTestCase):
                 self.assertEqual(reply["error"], "builder error")
         self.assertEqual(server.requests, [])
 
-    def test_closed_port_is_a_send_error_with_the_address(self):
+    def test_closed_port_is_a_send_error_with_the_address_and_the_reason(self):
         port = closed_port()
         [reply] = self.probe("--send", "GET", "http://127.0.0.1:%d/api/status" % port)
-        self.assertEqual(reply["error"],
-                         "error sending request for url (http://127.0.0.1:%d/api/status)" % port)
-        self.assertTrue(reply["causes"])
+        self.assertEqual(timeless(reply["error"]),
+                         "error sending request for url (http://127.0.0.1:%d/api/status): %s"
+                         % (port, refused(port)))
         # A password written into the server address never shows in an error line.
         [reply] = self.probe("--send", "GET", "http://ops:s3cret@127.0.0.1:%d/api/x" % port)
-        self.assertEqual(reply["error"],
-                         "error sending request for url (http://127.0.0.1:%d/api/x)" % port)
+        self.assertEqual(timeless(reply["error"]),
+                         "error sending request for url (http://127.0.0.1:%d/api/x): %s"
+                         % (port, refused(port)))
+
+    def test_tls_failures_say_why_and_openssl_variables_name_the_trusted(self):
+        cert, key, trusted = self_signed_certificate()
+        server = self.start_standin(("GET", "/api/status", "secure"), tls=(cert, key))
+        at_ip = server.url + "/api/status"
+        at_name = "https://localhost:%d/api/status" % server.port
+        untrusted = "SSL certificate problem: self-signed certificate"
+        wrong_name = ("SSL: no alternative certificate subject name matches target host name "
+                      "'localhost'")
+        cases = [
+            ({}, at_ip, untrusted),
+            ({"SSL_CERT_FILE": cert}, at_ip, None),
+            ({"SSL_CERT_DIR": trusted}, at_ip, None),
+            # Trusted, but not for that name.
+            ({"SSL_CERT_FILE": cert}, at_name, wrong_name),
+            # In place of the built-in bundle, not beside it.
+            ({"SSL_CERT_FILE": "/nonexistent/ca.pem"}, at_ip,
+             "error setting certificate file: /nonexistent/ca.pem"),
+        ]
+        for env, url, cause in cases:
+            with self.subTest(env=env, url=url):
+                [reply] = self.probe("--send", "GET", url, env=env)
+                if cause is None:
+                    self.assertEqual((reply.get("status"), reply.get("text")), (200, "secure"),
+                                     reply)
+                else:
+                    self.assertEqual(reply["error"],
+                                     "error sending request for url (%s): %s" % (url, cause))
 
     def test_redirects_are_followed_up_to_ten(self):
         def hop(request):
@@ -140,32 +169,46 @@ class HttpClientTest(ShellTestCase):
         [ten] = self.probe("--send", "GET", server.url + "/hop/10")
         self.assertEqual((ten["status"], ten["text"]), (200, "arrived"))
         [eleven] = self.probe("--send", "GET", server.url + "/hop/11")
-        self.assertEqual(eleven["error"],
-                         "error following redirect for url (%s/hop/11)" % server.url)
+        self.assertEqual(eleven["error"], "error following redirect for url (%s/hop/11): "
+                         "Maximum (10) redirects followed" % server.url)
 
     def test_redirect_to_another_host_drops_the_authorization(self):
-        target = self.start_standin(("GET", "/landing", "ok"))
+        target = self.start_standin(("*", "/landing", "ok"))
         origin = self.start_standin(
-            ("GET", "/same", Reply(302, b"", [("Location", "/landing")])),
-            ("GET", "/landing", "ok"),
-            ("GET", "/other",
-             Reply(302, b"", [("Location", "http://localhost:%d/landing" % target.port)])))
+            ("*", "/same", Reply(302, b"", [("Location", "/landing")])),
+            ("*", "/landing", "ok"),
+            ("*", "/other",
+             Reply(302, b"", [("Location", "http://localhost:%d/landing" % target.port)])),
+            ("*", "/other-307",
+             Reply(307, b"", [("Location", "http://localhost:%d/landing" % target.port)])))
+        # A delete carries no body, so it may go where a read may, on the same terms.
         replies = self.probe("--base", origin.url, "--token", "s3cret",
-                             "--api", "GET", "/same", "--api", "GET", "/other")
-        self.assertEqual([r["status"] for r in replies], [200, 200])
+                             "--api", "GET", "/same", "--api", "GET", "/other",
+                             "--api", "DELETE", "/other-307")
+        self.assertEqual([r["status"] for r in replies], [200, 200, 200])
         self.assertEqual(origin.requests_to("/landing")[0].header("Authorization"),
                          "Bearer s3cret")
-        self.assertIsNone(target.requests_to("/landing")[0].header("Authorization"))
+        self.assertEqual([(r.method, r.header("Authorization"))
+                          for r in target.requests_to("/landing")],
+                         [("GET", None), ("DELETE", None)])
 
-    def test_redirect_to_another_scheme_is_refused(self):
+    def test_redirect_to_another_scheme_is_refused_with_its_target(self):
         server = self.start_standin(
-            ("GET", "/away", Reply(302, b"", [("Location", "ftp://127.0.0.1/file")])))
-        [reply] = self.probe("--send", "GET", server.url + "/away")
-        self.assertTrue(reply["error"].startswith("error following redirect"), reply)
+            ("GET", "/away", Reply(302, b"", [("Location", "ftp://ops:pw@127.0.0.1/file")])),
+            ("DELETE", "/away", Reply(307, b"", [("Location", "ftp://ops:pw@127.0.0.1/file")])))
+        for method, reason in [("GET", 'Protocol "ftp" not supported or disabled in libcurl'),
+                               ("DELETE", "URL scheme is not allowed")]:
+            with self.subTest(method):
+                [reply] = self.probe("--send", method, server.url + "/away")
+                self.assertEqual(reply["error"], "error following redirect for url (%s/away): "
+                                 "redirect to ftp://ops:***@127.0.0.1/file refused: %s"
+                                 % (server.url, reason))
 
-    def test_a_request_body_goes_no_further_than_the_authorization(self):
-        """A redirect of a request with a body is followed only to the same scheme, host
-        and port; 301, 302 and 303 leave the body and its type behind."""
+    def test_writes_are_not_turned_into_reads_and_bodies_stay_home(self):
+        """A redirect that would send a write on as a GET, or without its body (301, 302,
+        303), is not followed: that reply is the answer. A redirect of a request with a
+        body goes no further than the Authorization header: the same scheme, host and
+        port."""
         elsewhere = self.start_standin(("*", "*", "ok"))
         origin = self.start_standin(("*", "/landing", "ok"))
         targets = {
@@ -174,43 +217,51 @@ class HttpClientTest(ShellTestCase):
             "port": "http://127.0.0.1:%d/landing" % elsewhere.port,
             "scheme": "https://127.0.0.1:%d/landing" % origin.port,
         }
-        refused = "redirect to another host refused"
         cases = [
-            # method, code, where, what reaches /landing: (method, body, Content-Type)
-            ("POST", 307, "same", ("POST", b'{"p":1}', "application/json")),
-            ("PUT", 308, "same", ("PUT", b'{"p":1}', "application/json")),
-            ("POST", 301, "same", ("GET", b"", None)),
-            ("POST", 302, "same", ("GET", b"", None)),
-            ("POST", 303, "same", ("GET", b"", None)),
-            ("PATCH", 302, "same", ("PATCH", b"", None)),
-            ("POST", 307, "host", refused),
-            ("POST", 308, "port", refused),
-            ("PUT", 307, "scheme", refused),
-            ("POST", 302, "host", refused),
+            # method, body, code, where, what happens: what reaches /landing
+            # (method, body, Content-Type), the reply's status, or the refusal's reason
+            ("POST", '{"p":1}', 307, "same", ("POST", b'{"p":1}', "application/json")),
+            ("PUT", '{"p":1}', 308, "same", ("PUT", b'{"p":1}', "application/json")),
+            ("DELETE", None, 308, "same", ("DELETE", b"", None)),
+            ("POST", '{"p":1}', 301, "same", 301),
+            ("POST", '{"p":1}', 302, "same", 302),
+            ("POST", '{"p":1}', 303, "same", 303),
+            ("PATCH", '{"p":1}', 302, "same", 302),
+            ("PUT", '{"p":1}', 301, "same", 301),
+            ("DELETE", None, 303, "same", 303),
+            ("POST", None, 302, "host", 302),
+            ("POST", '{"p":1}', 307, "host", "refused"),
+            ("POST", '{"p":1}', 308, "port", "refused"),
+            ("PUT", '{"p":1}', 307, "scheme", "refused"),
+            # A read with a body: 301, 302 and 303 leave the body behind.
+            ("GET", '{"p":1}', 303, "same", ("GET", b"", None)),
         ]
-        for method, code, where, expected in cases:
+        for method, body, code, where, expected in cases:
             with self.subTest(method=method, code=code, where=where):
                 origin.requests.clear()
                 elsewhere.requests.clear()
-                origin.route("*", "/r/%d/%s" % (code, where), code, b"",
+                origin.route("*", "/r/%d/%s" % (code, where), code, "moved",
                              [("Location", targets[where])])
                 [reply] = self.probe("--base", origin.url, "--token", "t0k",
                                      "--api", method, "/r/%d/%s" % (code, where),
-                                     "--json", '{"p":1}')
+                                     *(["--json", body] if body else []))
                 landed = [r for r in origin.requests + elsewhere.requests
                           if r.path == "/landing"]
-                if expected == refused:
+                if expected == "refused":
                     self.assertEqual(reply["error"], "error following redirect for url "
-                                     "(%s/r/%d/%s)" % (origin.url, code, where))
-                    self.assertEqual(reply["causes"], [refused])
+                                     "(%s/r/%d/%s): redirect to %s refused: another scheme, "
+                                     "host or port" % (origin.url, code, where, targets[where]))
                     self.assertEqual(landed, [])
                     self.assertEqual(elsewhere.requests, [])
-                    continue
-                self.assertEqual((reply["status"], reply["text"]), (200, "ok"))
-                [request] = landed
-                self.assertEqual((request.method, request.body, request.header("Content-Type")),
-                                 expected)
-                self.assertEqual(request.header("Authorization"), "Bearer t0k")
+                elif isinstance(expected, int):
+                    self.assertEqual((reply["status"], reply["text"]), (expected, "moved"))
+                    self.assertEqual(landed, [])
+                else:
+                    self.assertEqual((reply["status"], reply["text"]), (200, "ok"))
+                    [request] = landed
+                    self.assertEqual((request.method, request.body,
+                                      request.header("Content-Type")), expected)
+                    self.assertEqual(request.header("Authorization"), "Bearer t0k")
 
     def test_redirects_with_a_body_are_followed_up_to_ten(self):
         def hop(request):
@@ -222,17 +273,16 @@ class HttpClientTest(ShellTestCase):
         server = self.start_standin(("*", "/hop/*", hop))
         [ten] = self.probe("--send", "POST", server.url + "/hop/10", "--body", "b0dy")
         self.assertEqual((ten["status"], ten["text"]), (200, "b0dy"))
+        too_many = "error following redirect for url (%s/%s): Maximum (10) redirects followed"
         [eleven] = self.probe("--send", "POST", server.url + "/hop/11", "--body", "b0dy")
-        self.assertEqual(eleven["error"],
-                         "error following redirect for url (%s/hop/11)" % server.url)
-        # A 303 partway hands the rest of the chain, bodiless, to the same budget.
+        self.assertEqual(eleven["error"], too_many % (server.url, "hop/11"))
+        # A 303 partway hands the rest of a read's chain, bodiless, to the same budget.
         server.route("*", "/see/9", 303, b"", [("Location", "/hop/9")])
         server.route("*", "/see/10", 303, b"", [("Location", "/hop/10")])
-        [ten] = self.probe("--send", "POST", server.url + "/see/9", "--body", "b0dy")
+        [ten] = self.probe("--send", "GET", server.url + "/see/9", "--body", "b0dy")
         self.assertEqual((ten["status"], ten["text"]), (200, ""))
-        [eleven] = self.probe("--send", "POST", server.url + "/see/10", "--body", "b0dy")
-        self.assertEqual(eleven["error"],
-                         "error following redirect for url (%s/see/10)" % server.url)
+        [eleven] = self.probe("--send", "GET", server.url + "/see/10", "--body", "b0dy")
+        self.assertEqual(eleven["error"], too_many % (server.url, "see/10"))
 
     def test_text_is_decoded_by_charset(self):
         cases = [
@@ -304,9 +354,8 @@ class HttpClientTest(ShellTestCase):
                 args += ["--json", body] if body else []
                 first, write, after = self.probe(*args, "--api", "GET", "/warm")
                 self.assertEqual(first["status"], 200)
-                self.assertEqual(write["error"],
-                                 "error sending request for url (%s/write)" % server.url)
-                self.assertEqual(write["causes"], [cause])
+                self.assertEqual(write["error"], "error sending request for url (%s/write): %s"
+                                 % (server.url, cause))
                 [received] = server.requests_to("/write")
                 self.assertEqual((received.method, received.body),
                                  (method, (body or "").encode()))

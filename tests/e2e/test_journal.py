@@ -2,7 +2,7 @@
 
 import unittest
 
-from command_case import CommandTestCase, closed_port
+from command_case import CommandTestCase, closed_port, refused, timeless
 from harness import Reply
 
 RULE = "  " + "─" * 78 + "\n"
@@ -131,10 +131,12 @@ class JournalTest(CommandTestCase):
                               "  Ошибка: HTTP 404 Not Found — \n")
 
     def test_transport_failure(self):
-        url = "http://127.0.0.1:%d" % closed_port()
+        port = closed_port()
+        url = "http://127.0.0.1:%d" % port
         _, err = self.run_commands(url, "journal -u x")
-        self.assertEqual(err, "  Ошибка соединения: error sending request for url "
-                              f"({url}/api/event-logs?limit=50&username=x)\n")
+        self.assertEqual(timeless(err), "  Ошибка соединения: error sending request for url "
+                                        f"({url}/api/event-logs?limit=50&username=x): "
+                                        f"{refused(port)}\n")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 
 import unittest
 
-from command_case import TOKEN, CommandTestCase, closed_port
+from command_case import TOKEN, CommandTestCase, closed_port, refused, timeless
 from harness import Reply
 
 STATUS = {"version": "1.4.2", "uptime_secs": 93784, "active_connections": 3,
@@ -170,17 +170,18 @@ class ListingTest(CommandTestCase):
         self.assertEqual(err, "  Ошибка парсинга: error decoding response body\n" * 4)
 
     def test_transport_failure(self):
-        url = "http://127.0.0.1:%d" % closed_port()
+        port = closed_port()
+        url = "http://127.0.0.1:%d" % port
         _, err = self.run_commands(url, "status", "devices", "objects", "schedules",
                                    "permissions")
-        lines = err.splitlines()
+        lines = timeless(err).splitlines()
         self.assertEqual(len(lines), 5, err)
         for line, (prefix, path) in zip(lines, [
                 ("Ошибка запроса", "status"), ("Ошибка запроса", "devices"),
                 ("Ошибка запроса", "facilities"), ("Ошибка запроса", "schedules"),
                 ("Ошибка соединения", "permissions")]):
             self.assertEqual(line, f"  {prefix}: error sending request for url "
-                                   f"({url}/api/{path})")
+                                   f"({url}/api/{path}): {refused(port)}")
 
     def test_permission_catalogue(self):
         catalogue = {"groups": [

@@ -5,7 +5,7 @@ import json
 import os
 import unittest
 
-from command_case import TOKEN, CommandTestCase, auth_reply, closed_port
+from command_case import TOKEN, CommandTestCase, auth_reply, closed_port, refused, timeless
 from harness import SHELL_BIN, JobShell, Reply, dropped_on_connection
 
 AUTH = auth_reply("new-tok", "Оператор")
@@ -114,16 +114,19 @@ class LoginTest(CommandTestCase):
         self.assertEqual(listing.header("Authorization"), "Bearer new-tok")
 
     def test_transport_failure(self):
-        url = "http://127.0.0.1:%d" % closed_port()
+        port = closed_port()
+        url = "http://127.0.0.1:%d" % port
         _, err = self.run_commands(url, "login", "admin", "pw")
-        self.assertEqual(err, f"  Ошибка: error sending request for url ({url}/api/auth/login)\n")
+        self.assertEqual(timeless(err), "  Ошибка: error sending request for url "
+                                        f"({url}/api/auth/login): {refused(port)}\n")
 
     def test_a_login_whose_connection_dies_before_the_reply_is_sent_once(self):
         server = self.start_standin(("POST", "/api/auth/login", dropped_on_connection(1, AUTH)))
         out, err = self.run_commands(server.url, "login", "admin", "pw")
         self.assertEqual(out, PROMPTS)
         self.assertEqual(err, "  Ошибка: error sending request for url "
-                              f"({server.url}/api/auth/login)\n")
+                              f"({server.url}/api/auth/login): connection closed before the "
+                              "reply; the request may have reached the server\n")
         [status, login] = server.requests
         # It went on the connection of the start-up's status probe, and nowhere else.
         self.assertEqual((login.path, login.client), ("/api/auth/login", status.client))
@@ -139,8 +142,11 @@ class LoginTest(CommandTestCase):
             with self.subTest(code=code):
                 out, err = self.run_commands(server.url, "login", "admin", "hunter2")
                 self.assertEqual(out, PROMPTS)
+                # Where it points, so that the operator sees which address to use.
                 self.assertEqual(err, "  Ошибка: error following redirect for url "
-                                      f"({server.url}/api/auth/login)\n")
+                                      f"({server.url}/api/auth/login): redirect to "
+                                      f"http://localhost:{elsewhere.port}/api/auth/login "
+                                      "refused: another scheme, host or port\n")
                 self.assertEqual(elsewhere.requests, [])
                 self.assertFalse(os.path.exists(self.settings_path()))
             server.routes.clear()

@@ -9,7 +9,7 @@ import unittest
 
 from admin_case import (ADMIN, CATALOGUE, FETCH_FAILURES, OPERATOR, ROLES, VIEWER, AdminCase,
                         Reply, catalogue, item, role)
-from harness import closed_port, paste
+from harness import closed_port, paste, refused, timeless
 
 USAGE = ("\n"
          "  role <команда> [args]\n"
@@ -99,8 +99,8 @@ class RoleThroughPipesTest(AdminCase):
                 self.assertEqual((out, err), ("", expected))
         proc = self.run_shell("--server", f"http://127.0.0.1:{port}", input=b"role list\n")
         self.assertIn(
-            f"  Ошибка соединения: error sending request for url (http://127.0.0.1:{port}/api/roles)\n",
-            proc.stderr.decode())
+            f"  Ошибка соединения: error sending request for url (http://127.0.0.1:{port}/api/roles)"
+            f": {refused(port)}\n", timeless(proc.stderr.decode()))
 
     def test_show_a_role(self):
         self.serve()

@@ -1,9 +1,10 @@
 import json
 import os
+import re
 import stat
 import unittest
 
-from harness import Reply, ShellTestCase, closed_port
+from harness import Reply, ShellTestCase, closed_port, refused, self_signed_certificate, timeless
 
 BANNER_TITLE = "  Tirel Zun Shell v0.1.1"
 STATUS = {"version": "1.4.2", "uptime_secs": 10, "active_connections": 2,
@@ -23,7 +24,7 @@ class StartupTest(ShellTestCase):
 
     def start_lines(self, proc):
         """What start-up printed: everything before the loop's hint line."""
-        out = proc.stdout.decode()
+        out = timeless(proc.stdout.decode())
         return out.split("\n  Введите help", 1)[0].split("\n")
 
     def test_reachable_server_prints_banner_server_and_status(self):
@@ -129,7 +130,7 @@ class StartupTest(ShellTestCase):
         saved = '{"auth_token": "tok-1", "username": "op"}'
         cases = [
             ("closed port", None, "error sending request for url (http://127.0.0.1:{port}"
-             "/api/auth/me)"),
+             "/api/auth/me): {refused}"),
             ("500", Reply(500, "down"), "HTTP 500 Internal Server Error"),
             ("503", Reply(503, ""), "HTTP 503 Service Unavailable"),
             ("403", Reply(403, "no"), "HTTP 403 Forbidden"),
@@ -141,7 +142,7 @@ class StartupTest(ShellTestCase):
                 if reply is None:
                     port = closed_port()
                     url = f"http://127.0.0.1:{port}"
-                    cause = cause.format(port=port)
+                    cause = cause.format(port=port, refused=refused(port))
                 else:
                     server = self.start_standin(("GET", "/api/status", STATUS),
                                                 ("GET", "/api/auth/me", reply),
@@ -157,6 +158,34 @@ class StartupTest(ShellTestCase):
                 if reply is not None:
                     [listing] = server.requests_to("/api/devices")
                     self.assertEqual(listing.header("Authorization"), "Bearer tok-1")
+
+    def test_a_401_to_a_request_without_the_token_is_no_verdict(self):
+        """Through an http to https redirect the token stays behind, as it must: the bare
+        request's 401 says nothing about the token. A 401 on the token's own origin does."""
+        cert, key, _ = self_signed_certificate()
+        secure = self.start_standin(("GET", "/api/auth/me", Reply(401, "no token")), tls=(cert, key))
+        saved = '{"auth_token": "tok-1", "username": "op"}'
+        cases = [
+            (secure.url + "/api/auth/me",
+             ["  ⚠ Не удалось проверить сохранённый токен: HTTP 401 Unauthorized — ответ с "
+              f"{secure.url}/api/auth/me, куда токен не передаётся", ""], saved),
+            ("/api/auth/me/again", ["  ⚠ Сохранённый токен недействителен", ""],
+             '{\n  "auth_token": null,\n  "username": "op"\n}'),
+        ]
+        for location, lines, kept in cases:
+            with self.subTest(location=location):
+                self.save_settings(saved)
+                server = self.start_standin(
+                    ("GET", "/api/status", STATUS),
+                    ("GET", "/api/auth/me/again", Reply(401, "")),
+                    ("GET", "/api/auth/me", Reply(301, b"", [("Location", location)])))
+                proc = self.run_shell("--server", server.url, env=self.env(SSL_CERT_FILE=cert))
+                self.assertEqual(self.start_lines(proc)[-2:], lines)
+                with open(self.settings_path()) as f:
+                    self.assertEqual(f.read(), kept)
+        self.assertEqual([r.header("Authorization") for r in secure.requests], [None])
+        self.assertEqual(server.requests_to("/api/auth/me/again")[0].header("Authorization"),
+                         "Bearer tok-1")
 
     def test_token_that_cannot_be_a_header_is_dropped_unsent(self):
         server = self.start_standin(("GET", "/api/status", STATUS),
@@ -232,8 +261,8 @@ class StartupTest(ShellTestCase):
                 out, err = proc.stdout.decode(), proc.stderr.decode()
                 self.assertIn("  Сервер: " + shown + "\n", out)
                 if requested:
-                    self.assertEqual(err, "  Ошибка запроса: error sending request for url (" +
-                                     requested + "/api/devices)\n")
+                    self.assertRegex(err, r"^  Ошибка запроса: error sending request for url \(" +
+                                     re.escape(requested + "/api/devices") + r"\): [^\n]+\n$")
                 if "user:Secret" in url:
                     self.assertNotIn("Secret", out + err)
 

@@ -165,7 +165,8 @@ class UserThroughPipesTest(AdminCase):
 
     def test_set_role_reply_failures(self):
         lost = ("  Ошибка соединения: error sending request for url "
-                f"({self.server.url}/api/users/u-ivan/role)\n")
+                f"({self.server.url}/api/users/u-ivan/role): connection closed before the "
+                "reply; the request may have reached the server\n")
         cases = [
             (Reply(409, "taken"), "  Ошибка: HTTP 409 Conflict — taken\n"),
             (Reply(200, {"id": "u-ivan"}), "  Ошибка парсинга: error decoding response body\n"),

@@ -382,13 +382,31 @@ class CancelKeysTest(WizardCase):
                     self.assertEqual(child.signalstatus, signal.SIGINT)
 
 
+class RedirectTest(WizardCase):
+    def test_a_create_that_a_redirect_would_turn_into_a_read_fails(self):
+        # As behind a proxy's trailing-slash redirect, whose target answers reads.
+        for code, reason in [(301, "Moved Permanently"), (302, "Found"), (303, "See Other")]:
+            with self.subTest(code=code):
+                server = self.start_standin(
+                    ("POST", "/api/facilities",
+                     Reply(code, "moved", [("Location", "/api/facilities/")])),
+                    ("*", "/api/facilities/", []))
+                self.allow_login(server)
+                out, err = self.logged_in_commands(server.url, "add-object", "Школа", "b", "c",
+                                                   "", "", "")
+                self.assertEqual(err, f"  Ошибка: HTTP {code} {reason} — moved\n")
+                self.assertNotIn("создан", out)
+                self.assertEqual(server.requests_to("/api/facilities/"), [])
+
+
 class TransportTest(WizardCase):
     def test_connection_closed_without_a_reply(self):
         server = self.start_standin(("POST", "/api/facilities", Reply(raw=b"")))
         self.allow_login(server)
         out, err = self.logged_in_commands(server.url, "add-object", "a", "b", "c", "", "", "")
-        self.assertRegex(err, r"^  Ошибка: [a-z ]+ for url \(%s/api/facilities\)\n$"
-                         % re.escape(server.url))
+        self.assertEqual(err, f"  Ошибка: error sending request for url ({server.url}/api/facilities)"
+                              ": connection closed before the reply; the request may have reached "
+                              "the server\n")
         self.assertNotIn("создан", out)
 
 

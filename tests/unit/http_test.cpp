@@ -18,13 +18,17 @@ std::expected<int, Refusal> read_number(std::string_view body) {
   return std::unexpected(Refusal{"expected value at line 1 column 1"});
 }
 
-TEST(HttpError, TextNamesTheAddressOnlyWhenItHasOne) {
-  EXPECT_EQ((HttpError{"builder error", std::nullopt, {"x"}}).text(), "builder error");
+// An error that names the address says why it failed in its text; no cause is then told
+// twice by a report that prints the causes below the text.
+TEST(HttpError, TextNamesTheAddressAndCauseOnlyWhenItHasAnAddress) {
+  HttpError builder{"builder error", std::nullopt, {"x"}};
+  EXPECT_EQ(builder.text(), "builder error");
+  EXPECT_EQ(builder.to_error().causes, std::vector<std::string>{"x"});
   HttpError send{"error sending request", "http://127.0.0.1:1/api/status", {"refused"}};
-  EXPECT_EQ(send.text(), "error sending request for url (http://127.0.0.1:1/api/status)");
+  EXPECT_EQ(send.text(), "error sending request for url (http://127.0.0.1:1/api/status): refused");
   Error as_error = send.to_error();
   EXPECT_EQ(as_error.message, send.text());
-  EXPECT_EQ(as_error.causes, std::vector<std::string>{"refused"});
+  EXPECT_TRUE(as_error.causes.empty());
 }
 
 TEST(HttpReply, JsonRefusalIsADecodeErrorWithTheReaderMessageAsCause) {

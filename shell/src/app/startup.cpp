@@ -66,20 +66,28 @@ void check_saved_token(client::ShellSession& session, const client::ShellConfig&
   const bool sendable = client::valid_header_value("Bearer " + *config.auth_token);
   session.token = config.auth_token;
   if (sendable) {
-    auto checked = client::send(client::api_get(session, "/api/auth/me"), client::kReportNothing);
-    if (checked) {
+    client::FailureForms forms = client::kReportNothing;
+    forms.judge_status = false;
+    auto checked = client::send(client::api_get(session, "/api/auth/me"), forms);
+    if (checked && checked->is_success()) {
       if (config.username)
         term::out_line(term::Line() << "  " << term::styled("Пользователь:").dim() << " "
                                     << term::styled(*config.username).cyan());
       return;
     }
-    // Only the server's own "no" ends a saved login: a server that is down, a mistyped
-    // address or a failing server says nothing about the token.
-    const client::RequestFailure& failure = checked.error();
-    if (failure.part != client::FailedPart::kStatus || failure.status != 401) {
-      const std::string cause = failure.part == client::FailedPart::kStatus
-                                    ? "HTTP " + client::status_text(failure.status)
-                                    : failure.error->text();
+    // Only the server's own "no" to the token ends a saved login: a server that is down,
+    // a mistyped address, a failing server, or one that answered a request the token did
+    // not go with (a redirect to another origin leaves it behind) says nothing about it.
+    std::string cause;
+    if (!checked) {
+      cause = checked.error().error->text();
+    } else if (checked->status() != 401) {
+      cause = "HTTP " + client::status_text(checked->status());
+    } else if (const auto& elsewhere = checked->authorization_left_behind_at()) {
+      cause = "HTTP " + client::status_text(401) + " — ответ с " + *elsewhere +
+              ", куда токен не передаётся";
+    }
+    if (!cause.empty()) {
       term::out_line(term::warning_line() << "Не удалось проверить сохранённый токен: " << cause);
       return;
     }

@@ -69,6 +69,9 @@ enum class BatchOutcome {
   kImported,
   // Refused or lost: the next batch is still sent, but the import has failed.
   kLost,
+  // Lost after the server had all of it (it went out whole and no reply came, or a
+  // gateway gave up waiting for the server's): it may well have been imported.
+  kUnknown,
   kStop,
 };
 
@@ -103,8 +106,10 @@ BatchOutcome send_batch(client::ShellSession& session, const ListKind& kind,
                      " записей");
       return BatchOutcome::kStop;
     }
-    const bool ends = failure.part == client::FailedPart::kStatus && failure.status == 401;
-    return ends ? BatchOutcome::kStop : BatchOutcome::kLost;
+    const bool status = failure.part == client::FailedPart::kStatus;
+    if (status && failure.status == 401) return BatchOutcome::kStop;
+    const bool unknown = status ? failure.status == 504 : failure.error->request_sent;
+    return unknown ? BatchOutcome::kUnknown : BatchOutcome::kLost;
   }
   imported += result->imported;
   term::out_line(term::Line() << "  Пакет " << term::styled(batch).dim() << ": импортировано "
@@ -182,12 +187,14 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
   std::uint64_t imported = 0;
   std::size_t batch_number = 0;
   bool any_lost = false;
+  std::size_t unknown = 0;
   bool finished = encode_batches(*text, kind.kind, [&](std::string&& body) {
     ++batch_number;
     // Every batch but the last holds a full hundred.
     const BatchPlace place{batch_number, std::min(batch_number * kBatchSize, total), total};
     BatchOutcome outcome = send_batch(session, kind, place, std::move(body), imported);
-    any_lost = any_lost || outcome == BatchOutcome::kLost;
+    any_lost = any_lost || outcome == BatchOutcome::kLost || outcome == BatchOutcome::kUnknown;
+    if (outcome == BatchOutcome::kUnknown) unknown += place.sent - (batch_number - 1) * kBatchSize;
     return outcome != BatchOutcome::kStop;
   });
   if (!finished) return std::unexpected(ModeFailed{});
@@ -198,6 +205,10 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
   term::out_line((any_lost ? term::warning_line() : term::success_line())
                  << "Импорт завершён: " << term::styled(std::to_string(imported)).cyan() << "/"
                  << term::styled(std::to_string(total)).cyan());
+  // Such records are counted as not imported, yet a second run could make them twice.
+  if (unknown != 0)
+    term::out_line(term::warning_line() << "Исход неизвестен для " << std::to_string(unknown)
+                                        << " записей: проверьте сервер перед повторным импортом");
   if (any_lost) return std::unexpected(ModeFailed{});
   return {};
 }

@@ -2,7 +2,9 @@
 // record is converted on the shell's side, and the records are created on the server in
 // batches of 100. A refused or lost batch is reported and the next one is sent, and the
 // import then ends as failed under a warning summary; only a refused token or an accepted
-// batch whose reply makes no sense ends the mode early.
+// batch whose reply makes no sense ends the mode early. A batch lost after the server had
+// it whole (no reply came, or a gateway gave up waiting with 504) is counted as not
+// imported, and the summary says for how many records the outcome is unknown.
 //
 // Large files: the text is walked twice, element by element. The first walk checks the
 // whole array and classifies the records (the skipped list and the total come before

@@ -26,6 +26,7 @@ constexpr const char* kSendError = "error sending request";
 constexpr const char* kRedirectError = "error following redirect";
 constexpr const char* kBodyError = "request or response body error";
 constexpr long kMaxRedirects = 10;
+constexpr const char* kTooManyRedirects = "Maximum (10) redirects followed";
 
 std::string_view trim_ows(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -90,6 +91,12 @@ std::expected<std::string, std::string> check_url(const std::string& url) {
   return result;
 }
 
+// The address for an error text: as check_url shows it, or masked when it is none.
+std::string shown_address(const std::string& url) {
+  auto checked = check_url(url);
+  return checked ? *checked : secrets::mask_address(url, secrets::AddressKind::kUrl);
+}
+
 std::optional<std::string> env_value(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
@@ -119,6 +126,18 @@ struct ProxySettings {
     if (!p.https) p.https = all;
     p.no_proxy = env_either("no_proxy", "NO_PROXY");
     return p;
+  }
+};
+
+// Where the certificates of trusted authorities are: OpenSSL's own variables, each in
+// place of curl's built-in path when set, as OpenSSL's default verify paths take them.
+// A private authority is trusted without a change to the system's store.
+struct TrustPaths {
+  std::optional<std::string> file;
+  std::optional<std::string> dir;
+
+  static TrustPaths from_environment() {
+    return {env_value("SSL_CERT_FILE"), env_value("SSL_CERT_DIR")};
   }
 };
 
@@ -345,8 +364,14 @@ bool valid_header_value(std::string_view value) {
 
 std::string HttpError::text() const {
   std::string out = kind;
-  if (url) out += " for url (" + *url + ")";
+  if (!url) return out;
+  out += " for url (" + *url + ")";
+  for (const std::string& cause : causes) out += ": " + cause;
   return out;
+}
+
+Error HttpError::to_error() const {
+  return url ? Error(text()) : Error(text(), causes);
 }
 
 std::optional<std::string> HttpReply::header(std::string_view name) const {
@@ -499,6 +524,7 @@ HttpRequest& HttpRequest::body(std::string bytes) {
 struct HttpClient::Impl {
   CURL* easy = nullptr;
   ProxySettings proxies;
+  TrustPaths trust;
 
   ~Impl() {
     if (easy != nullptr) curl_easy_cleanup(easy);
@@ -514,6 +540,7 @@ HttpClient HttpClient::create() {
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
   if (info == nullptr || (info->features & CURL_VERSION_SSL) == 0) fatal("curl has no TLS support");
   impl->proxies = ProxySettings::from_environment();
+  impl->trust = TrustPaths::from_environment();
   return HttpClient(std::move(impl));
 }
 
@@ -539,6 +566,8 @@ struct HopResult {
   CURLcode rc = CURLE_OK;
   Transfer transfer;
   std::string cause;
+  // Whether the whole request went out before the failure.
+  bool request_sent = false;
   // Where a redirect reply points, resolved against the hop's address.
   std::optional<std::string> location;
 };
@@ -564,8 +593,8 @@ size_t on_read(char* buffer, size_t size, size_t count, void* user) {
 constexpr const char* kDiedBeforeReply =
     "connection closed before the reply; the request may have reached the server";
 
-HopResult perform(CURL* easy, const ProxySettings& proxies, const std::string& url,
-                  curl_slist* headers, const Hop& hop) {
+HopResult perform(CURL* easy, const ProxySettings& proxies, const TrustPaths& trust,
+                  const std::string& url, curl_slist* headers, const Hop& hop) {
   // A reset keeps the handle's open connections, so they are reused.
   curl_easy_reset(easy);
   HopResult result;
@@ -592,6 +621,14 @@ HopResult perform(CURL* easy, const ProxySettings& proxies, const std::string& u
   const std::optional<std::string>& proxy = https ? proxies.https : proxies.http;
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
   if (proxies.no_proxy) curl_easy_setopt(easy, CURLOPT_NOPROXY, proxies.no_proxy->c_str());
+  if (trust.file) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, trust.file->c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, trust.file->c_str());
+  }
+  if (trust.dir) {
+    curl_easy_setopt(easy, CURLOPT_CAPATH, trust.dir->c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, trust.dir->c_str());
+  }
 
   BodySource source{hop.body ? std::string_view(*hop.body) : std::string_view()};
   if (!source.bytes.empty()) {
@@ -624,12 +661,53 @@ HopResult perform(CURL* easy, const ProxySettings& proxies, const std::string& u
   if (result.rc != CURLE_OK) {
     result.cause = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result.rc);
     if (result.rc == CURLE_SEND_FAIL_REWIND) result.cause = kDiedBeforeReply;
+    // A body is sent once curl has taken all of it; a request without one, once a reply
+    // was waited for.
+    result.request_sent = source.bytes.empty()
+                              ? result.rc == CURLE_GOT_NOTHING || result.rc == CURLE_RECV_ERROR
+                              : source.handed == source.bytes.size();
+    // curl ends a failed connect with the code's own words ("Couldn't connect to server");
+    // the system's reason ("Connection refused", "No route to host") is the one to show.
+    long os_error = 0;
+    if (result.rc == CURLE_COULDNT_CONNECT &&
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error) == CURLE_OK && os_error != 0) {
+      const std::string_view generic = curl_easy_strerror(result.rc);
+      const std::string reason = std::strerror(static_cast<int>(os_error));
+      if (std::string_view(result.cause).ends_with(generic))
+        result.cause.replace(result.cause.size() - generic.size(), generic.size(), reason);
+      else
+        result.cause += " (" + reason + ")";
+    }
   } else if (char* location = nullptr;
              curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
              location != nullptr) {
     result.location = location;
   }
   return result;
+}
+
+// Where the redirect that curl would not follow points: the last reply's Location,
+// resolved against the address that gave it.
+std::optional<std::string> refused_target(CURL* easy, const Transfer& transfer) {
+  auto location = std::find_if(transfer.headers.begin(), transfer.headers.end(), [](const auto& h) {
+    return equals_ignoring_ascii_case(h.first, "location");
+  });
+  char* base = nullptr;
+  if (location == transfer.headers.end() ||
+      curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &base) != CURLE_OK || base == nullptr)
+    return std::nullopt;
+  CURLU* handle = curl_url();
+  if (handle == nullptr) return std::nullopt;
+  std::optional<std::string> target;
+  char* resolved = nullptr;
+  if (curl_url_set(handle, CURLUPART_URL, base, 0) == CURLUE_OK &&
+      curl_url_set(handle, CURLUPART_URL, location->second.c_str(), CURLU_NON_SUPPORT_SCHEME) ==
+          CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_URL, &resolved, 0) == CURLUE_OK)
+    target = resolved;
+  curl_free(resolved);
+  curl_url_cleanup(handle);
+  return target;
 }
 
 // The reply, or the error, of the last hop.
@@ -648,14 +726,23 @@ std::expected<HttpReply, HttpError> outcome(CURL* easy, HopResult hop,
       hop.rc == CURLE_TOO_MANY_REDIRECTS ||
       ((hop.rc == CURLE_UNSUPPORTED_PROTOCOL || hop.rc == CURLE_URL_MALFORMAT) &&
        (redirects > 0 || is_followed_redirect(transfer)));
-  if (redirect_failure)
+  if (redirect_failure) {
+    // curl counts the redirects of its own part of the chain only; the limit is the
+    // chain's. And it names the reason only: the operator also needs to see where the
+    // server points.
+    if (hop.rc == CURLE_TOO_MANY_REDIRECTS)
+      hop.cause = kTooManyRedirects;
+    else if (auto target = refused_target(easy, transfer))
+      hop.cause = "redirect to " + shown_address(*target) + " refused: " + hop.cause;
     return std::unexpected(HttpError{kRedirectError, shown_url, {std::move(hop.cause)}});
+  }
   if (transfer.headers_complete && transfer.status >= 200 && !is_followed_redirect(transfer)) {
     // The reply arrived; only its body broke off.
     return HttpReply(static_cast<int>(transfer.status), std::move(transfer.headers), BodyBytes(),
                      HttpError{kBodyError, std::nullopt, {std::move(hop.cause)}});
   }
-  return std::unexpected(HttpError{kSendError, shown_url, {std::move(hop.cause)}});
+  return std::unexpected(
+      HttpError{kSendError, shown_url, {std::move(hop.cause)}, hop.request_sent});
 }
 
 // Scheme, host and port, the last filled in from the scheme when the address has none.
@@ -684,70 +771,96 @@ std::optional<std::string> origin_of(const std::string& url) {
 }  // namespace
 
 std::expected<HttpReply, HttpError> HttpRequest::send() {
+  auto reply = send_hops();
+  const bool has_authorization = std::any_of(headers_.begin(), headers_.end(), [](const auto& h) {
+    return equals_ignoring_ascii_case(h.first, "authorization");
+  });
+  char* last = nullptr;
+  if (reply && has_authorization &&
+      curl_easy_getinfo(client_->impl_->easy, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK &&
+      last != nullptr && origin_of(last) != origin_of(url_))
+    reply->authorization_left_behind_at_ = shown_address(last);
+  return reply;
+}
+
+std::expected<HttpReply, HttpError> HttpRequest::send_hops() {
   auto checked = check_url(url_);
   if (!checked) return std::unexpected(builder_error(checked.error()));
   const std::string& shown_url = *checked;
 
   // Every header goes into `headers`; `untyped` is the same list without Content-Type,
-  // for a redirect that leaves the body behind.
+  // for a redirect that leaves the body behind, and `foreign` the list without the
+  // credentials, for a redirect to another scheme, host or port.
   HeaderList headers;
   HeaderList untyped;
+  HeaderList foreign;
   bool has_type = false;
   for (const auto& [name, value] : headers_) {
     if (!valid_header_name(name)) return std::unexpected(builder_error("invalid header name"));
     if (!valid_header_value(value)) return std::unexpected(builder_error("invalid header value"));
     const bool type = equals_ignoring_ascii_case(name, "content-type");
     if (type) has_type = true;
+    const bool credential = equals_ignoring_ascii_case(name, "authorization") ||
+                            equals_ignoring_ascii_case(name, "cookie");
     // curl reads "Name:" as "drop this header"; "Name;" is how it sends an empty value.
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    if (!headers.add(line) || (!type && !untyped.add(line)))
+    if (!headers.add(line) || (!type && !untyped.add(line)) || (!credential && !foreign.add(line)))
       return std::unexpected(builder_error("out of memory"));
   }
   // curl would add "Expect: 100-continue" to large bodies and a form Content-Type to
   // every body; neither is ours to send.
-  if (!headers.add("Expect:") || !untyped.add("Expect:"))
+  if (!headers.add("Expect:") || !untyped.add("Expect:") || !foreign.add("Expect:"))
     return std::unexpected(builder_error("out of memory"));
   if (body_ && !has_type && !headers.add("Content-Type:"))
     return std::unexpected(builder_error("out of memory"));
 
   CURL* easy = client_->impl_->easy;
   const ProxySettings& proxies = client_->impl_->proxies;
+  const TrustPaths& trust = client_->impl_->trust;
   const bool body_method =
       method_ == HttpMethod::kPost || method_ == HttpMethod::kPut || method_ == HttpMethod::kPatch;
+  const bool write = method_ != HttpMethod::kGet;
   Hop first{method_name(method_), body_ ? &*body_ : nullptr, !body_ && body_method, std::nullopt};
-  if (!body_) {
+  if (!body_ && !write) {
     first.follow = kMaxRedirects;
-    return outcome(easy, perform(easy, proxies, url_, headers.get(), first), shown_url);
+    return outcome(easy, perform(easy, proxies, trust, url_, headers.get(), first), shown_url);
   }
 
   // curl would take a request body along to wherever a redirect points, though it keeps
-  // the Authorization header to the first host. A body (a login's password among them)
-  // goes no further than that header, so each redirect is judged here before it is taken.
+  // the Authorization header to the first host, and it would turn a write into a GET. So
+  // each redirect of a write or of a request with a body is judged here before it is taken.
+  const auto first_origin = origin_of(url_);
   std::string url = url_;
   for (long hops = 0;; ++hops) {
-    HopResult hop = perform(easy, proxies, url, headers.get(), first);
+    // A write without a body may go to another host, as curl would take it, but without
+    // the headers that curl keeps to the first one.
+    const bool home = hops == 0 || origin_of(url) == first_origin;
+    HopResult hop = perform(easy, proxies, trust, url, (home ? headers : foreign).get(), first);
     if (hop.rc != CURLE_OK || !is_followed_redirect(hop.transfer))
       return outcome(easy, std::move(hop), shown_url);
+    const long status = hop.transfer.status;
+    // A 301, 302 or 303 would send a write on as a GET, or without its body: the server
+    // did not take the write, and its answer is the reply.
+    if (write && status != 307 && status != 308) return outcome(easy, std::move(hop), shown_url);
     if (hops == kMaxRedirects)
-      return std::unexpected(
-          HttpError{kRedirectError,
-                    shown_url,
-                    {"Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed"}});
+      return std::unexpected(HttpError{kRedirectError, shown_url, {kTooManyRedirects}});
     if (!hop.location)
       return std::unexpected(HttpError{kRedirectError, shown_url, {"malformed redirect location"}});
-    const auto from = origin_of(url);
-    if (!from || from != origin_of(*hop.location))
-      return std::unexpected(
-          HttpError{kRedirectError, shown_url, {"redirect to another host refused"}});
+    const auto refused = [&](std::string_view reason) {
+      return std::unexpected(HttpError{
+          kRedirectError,
+          shown_url,
+          {"redirect to " + shown_address(*hop.location) + " refused: " + std::string(reason)}});
+    };
+    if (auto target = check_url(*hop.location); !target) return refused(target.error());
+    if (body_ && origin_of(url) != origin_of(*hop.location))
+      return refused("another scheme, host or port");
     url = std::move(*hop.location);
-    const long status = hop.transfer.status;
     if (status == 307 || status == 308) continue;
-    // 301, 302 and 303 leave the body behind, and its type with it; a POST becomes a GET
-    // and the other methods keep their name, as curl has them. What follows carries no
-    // body, so curl may follow it alone.
-    Hop rest{method_ == HttpMethod::kPost ? "GET" : method_name(method_), nullptr, false,
-             kMaxRedirects - hops - 1};
-    return outcome(easy, perform(easy, proxies, url, untyped.get(), rest), shown_url);
+    // 301, 302 and 303 leave the body of a GET behind, and its type with it. What follows
+    // carries no body, so curl may follow it alone.
+    Hop rest{"GET", nullptr, false, kMaxRedirects - hops - 1};
+    return outcome(easy, perform(easy, proxies, trust, url, untyped.get(), rest), shown_url);
   }
 }
 

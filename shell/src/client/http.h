@@ -5,10 +5,13 @@
 // Observable behaviour: no User-Agent, the one default header "Accept: */*", redirects
 // followed (at most 10, http and https only; the Authorization header only to the first
 // scheme, host and port, and a request with a body not at all beyond them: such a redirect
-// is "error following redirect" with the cause "redirect to another host refused"; a
-// 301, 302 or 303 drops the body with its Content-Type, and a POST becomes a GET),
-// proxies from ALL_PROXY, HTTP_PROXY, HTTPS_PROXY, NO_PROXY in either case, HTTPS through
-// OpenSSL with the system CA store and host-name checks. No time limits of our own.
+// is "error following redirect" with the cause "redirect to <target> refused: another
+// scheme, host or port"; a write (POST, PUT, PATCH, DELETE) answered by 301, 302 or 303
+// is not followed, as it would go on as a GET or without its body: that reply is the
+// answer; for a read with a body, a 301, 302 or 303 drops the body with its
+// Content-Type), proxies from ALL_PROXY, HTTP_PROXY, HTTPS_PROXY, NO_PROXY in either case,
+// HTTPS through OpenSSL with host-name checks and the system CA store, or the file and
+// folder that SSL_CERT_FILE and SSL_CERT_DIR name. No time limits of our own.
 //
 // Connections are kept and reused. A request that can change the server (POST, PUT, PATCH,
 // DELETE) is sent once: when its connection dies before the reply, it fails with
@@ -37,15 +40,22 @@ enum class HttpMethod { kGet, kPost, kPut, kPatch, kDelete };
 
 // An error value of the client. Its text is the kind ("builder error", "error sending
 // request", "error following redirect", "request or response body error", "error decoding
-// response body"), followed by " for url (<address>)" when it carries the address. The
-// causes (curl's message, the JSON reader's message) are not part of the text.
+// response body"). An error of sending or of a redirect carries the address and its
+// cause, which say what to mend, so its text goes on with " for url (<address>)" and
+// ": <cause>" for each cause ("error sending request for url (https://…/api/status):
+// SSL certificate problem: unable to get local issuer certificate"). Other errors keep
+// their causes (the JSON reader's message) out of the text.
 struct HttpError {
   std::string kind;
   std::optional<std::string> url;
   std::vector<std::string> causes;
+  // An error of sending after the whole request went out, when no reply came: the server
+  // may have acted on it.
+  bool request_sent = false;
 
   std::string text() const;
-  Error to_error() const { return Error(text(), causes); }
+  // The text, with the causes that it does not already hold as the error's causes.
+  Error to_error() const;
 };
 
 // A decoder takes the whole body and returns the value or an error with `display()`.
@@ -116,6 +126,13 @@ class HttpReply {
   // character in two: only that much of the body is ever decoded.
   TextHead text_head(std::size_t limit) const;
 
+  // Where the reply came from, when a redirect to another scheme, host or port left the
+  // request's Authorization header behind: the reply then answers a request that did not
+  // carry it. The address is shown as in error texts.
+  const std::optional<std::string>& authorization_left_behind_at() const {
+    return authorization_left_behind_at_;
+  }
+
   // The body read with a record reader; a refusal is "error decoding response body"
   // with the reader's message as its cause.
   template <BodyDecoder F>
@@ -130,10 +147,12 @@ class HttpReply {
   }
 
  private:
+  friend class HttpRequest;
   int status_;
   std::vector<std::pair<std::string, std::string>> headers_;
   BodyBytes body_;
   std::optional<HttpError> body_error_;
+  std::optional<std::string> authorization_left_behind_at_;
 };
 
 class HttpClient;
@@ -154,6 +173,7 @@ class HttpRequest {
   friend class HttpClient;
   HttpRequest(HttpClient& client, HttpMethod method, std::string url)
       : client_(&client), method_(method), url_(std::move(url)) {}
+  std::expected<HttpReply, HttpError> send_hops();
 
   HttpClient* client_;
   HttpMethod method_;
