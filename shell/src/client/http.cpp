@@ -26,7 +26,10 @@ constexpr const char* kSendError = "error sending request";
 constexpr const char* kRedirectError = "error following redirect";
 constexpr const char* kBodyError = "request or response body error";
 constexpr long kMaxRedirects = 10;
-constexpr const char* kTooManyRedirects = "Maximum (10) redirects followed";
+
+std::string too_many_redirects() {
+  return "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed";
+}
 
 std::string_view trim_ows(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -731,7 +734,7 @@ std::expected<HttpReply, HttpError> outcome(CURL* easy, HopResult hop,
     // chain's. And it names the reason only: the operator also needs to see where the
     // server points.
     if (hop.rc == CURLE_TOO_MANY_REDIRECTS)
-      hop.cause = kTooManyRedirects;
+      hop.cause = too_many_redirects();
     else if (auto target = refused_target(easy, transfer))
       hop.cause = "redirect to " + shown_address(*target) + " refused: " + hop.cause;
     return std::unexpected(HttpError{kRedirectError, shown_url, {std::move(hop.cause)}});
@@ -843,7 +846,7 @@ std::expected<HttpReply, HttpError> HttpRequest::send_hops() {
     // did not take the write, and its answer is the reply.
     if (write && status != 307 && status != 308) return outcome(easy, std::move(hop), shown_url);
     if (hops == kMaxRedirects)
-      return std::unexpected(HttpError{kRedirectError, shown_url, {kTooManyRedirects}});
+      return std::unexpected(HttpError{kRedirectError, shown_url, {too_many_redirects()}});
     if (!hop.location)
       return std::unexpected(HttpError{kRedirectError, shown_url, {"malformed redirect location"}});
     const auto refused = [&](std::string_view reason) {
