@@ -123,7 +123,7 @@ void BM_CheckingWalkOnly(benchmark::State& state) {
     std::size_t count = 0;
     auto error = zun::batch::check_array(
         text, [&](bool is_object, std::size_t, std::span<const zun::batch::ReplacedNumber>) {
-          count += zun::batch::device_skip_reason_by_shape(is_object) ? 0 : 1;
+          count += zun::batch::device_skip_reason(is_object) ? 0 : 1;
           return true;
         });
     if (error || count != kRecords) state.SkipWithError("the list does not read");

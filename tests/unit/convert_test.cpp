@@ -46,6 +46,21 @@ std::vector<std::string> metadata_entries(const records::Device& device) {
   return entries;
 }
 
+// The device `reader` makes of one record's text.
+records::Device read_device(const std::string& text, DeviceRecordReader& reader) {
+  records::Device device;
+  json::Reader r(text);
+  EXPECT_EQ(r.peek(), '{') << text;
+  EXPECT_TRUE(reader.read(r, device)) << text << ": " << r.error().display();
+  EXPECT_TRUE(r.expect_end()) << text;
+  return device;
+}
+
+records::Device read_device(const std::string& text) {
+  DeviceRecordReader reader;
+  return read_device(text, reader);
+}
+
 int uuid_version(const Uuid& id) {
   return id.bytes[6] >> 4;
 }
@@ -363,17 +378,16 @@ TEST(ConvertDevice, CaseTable) {
   };
   for (const DeviceCase& c : cases) {
     SCOPED_TRACE(c.record);
-    auto device = convert_device_record(parse(c.record));
-    ASSERT_TRUE(device.has_value());
-    EXPECT_EQ(device->name, c.name);
-    EXPECT_EQ(type_json(device->device_type), c.type);
-    EXPECT_EQ(device->resource_type, records::ResourceType::heating);
-    EXPECT_EQ(connection_json(device->connection), c.connection);
-    EXPECT_EQ(device->modbus_address, c.modbus);
-    EXPECT_EQ(device->serial_number, c.serial);
-    EXPECT_EQ(device->location, c.location);
-    EXPECT_EQ(device->enabled, c.enabled);
-    EXPECT_EQ(metadata_entries(*device), c.metadata);
+    const records::Device device = read_device(c.record);
+    EXPECT_EQ(device.name, c.name);
+    EXPECT_EQ(type_json(device.device_type), c.type);
+    EXPECT_EQ(device.resource_type, records::ResourceType::heating);
+    EXPECT_EQ(connection_json(device.connection), c.connection);
+    EXPECT_EQ(device.modbus_address, c.modbus);
+    EXPECT_EQ(device.serial_number, c.serial);
+    EXPECT_EQ(device.location, c.location);
+    EXPECT_EQ(device.enabled, c.enabled);
+    EXPECT_EQ(metadata_entries(device), c.metadata);
   }
 }
 
@@ -403,19 +417,20 @@ TEST(ConvertDevice, EveryModelLabel) {
 }
 
 TEST(ConvertDevice, FreshIdentifierAndTimes) {
-  auto first = convert_device_record(parse("{}"));
-  auto second = convert_device_record(parse("{}"));
-  ASSERT_TRUE(first && second);
-  EXPECT_NE(first->id, second->id);
-  EXPECT_EQ(uuid_version(first->id), 4);
-  EXPECT_LE(first->created_at, first->updated_at);
+  const records::Device first = read_device("{}");
+  const records::Device second = read_device("{}");
+  EXPECT_NE(first.id, second.id);
+  EXPECT_EQ(uuid_version(first.id), 4);
+  EXPECT_LE(first.created_at, first.updated_at);
 }
 
-// The import converts device records while reading them, never as trees. Both ways
-// must give the same device, also where a tree hides what the text held: repeated
-// keys, texts with escapes, values of other types under the converted keys. One
-// reader goes through the whole table, so nothing may stay from an earlier record.
-TEST(DeviceRecordReader, SameDeviceAsTheTreeConversion) {
+// The reader converts a record in one pass over its text, never building it as a tree.
+// Whatever the text hides (repeated keys, texts with escapes, values of other types
+// under the converted keys), it must give the device that a fresh reader gives for the
+// record written plainly, as a tree keeps it: each key once, at its first place with its
+// last value, escapes decoded. One reader goes through the whole table, so nothing may
+// stay from an earlier record.
+TEST(DeviceRecordReader, SameDeviceAsFromTheRecordWrittenPlainly) {
   std::string many_keys = "{";
   for (int i = 0; i < 30; ++i)
     many_keys += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
@@ -446,36 +461,33 @@ TEST(DeviceRecordReader, SameDeviceAsTheTreeConversion) {
       many_keys,
   };
   DeviceRecordReader reader;
-  records::Device read;
   for (const std::string& text : records) {
-    auto tree = convert_device_record(parse(text));
-    ASSERT_TRUE(tree.has_value()) << text;
-    json::Reader r(text);
-    ASSERT_EQ(r.peek(), '{');
-    ASSERT_TRUE(reader.read(r, read)) << text << ": " << r.error().display();
-    EXPECT_TRUE(r.expect_end()) << text;
+    const std::string plain = compact(parse(text));
+    SCOPED_TRACE(text + " written plainly: " + plain);
+    records::Device read = read_device(text, reader);
+    const records::Device expected = read_device(plain);
     EXPECT_EQ(uuid_version(read.id), 4);
-    EXPECT_NE(read.id, tree->id);
-    read.id = tree->id;
-    read.created_at = tree->created_at;
-    read.updated_at = tree->updated_at;
-    std::string from_tree;
+    EXPECT_NE(read.id, expected.id);
+    read.id = expected.id;
+    read.created_at = expected.created_at;
+    read.updated_at = expected.updated_at;
+    std::string from_plain;
     std::string from_text;
-    records::encode_device(*tree, from_tree);
+    records::encode_device(expected, from_plain);
     records::encode_device(read, from_text);
-    EXPECT_EQ(from_text, from_tree) << text;
-    EXPECT_TRUE(read == *tree) << text;
+    EXPECT_EQ(from_text, from_plain);
+    EXPECT_TRUE(read == expected);
   }
 }
 
 TEST(ConvertRecord, NonObjectsAreSkipped) {
   for (std::string_view text : {"5", "\"ТВ7\"", "[]", "[{}]", "null", "true"}) {
     json::Value value = parse(text);
-    EXPECT_EQ(device_skip_reason(value), kNotAnObject) << text;
     EXPECT_EQ(facility_skip_reason(value), kNotAnObject) << text;
-    EXPECT_EQ(convert_device_record(parse(text)).error(), "запись не является объектом");
     EXPECT_EQ(convert_facility_record(parse(text)).error(), "запись не является объектом");
   }
+  EXPECT_EQ(device_skip_reason(false), "запись не является объектом");
+  EXPECT_EQ(device_skip_reason(true), std::nullopt);
 }
 
 struct FacilityCase {

@@ -86,9 +86,9 @@ std::size_t consumed_index(std::string_view key) {
   return kConsumedCount;
 }
 
-// What the conversion reads of one device record, however the record was read: each
-// consumed key's last value when that is a text, and every other member (its first
-// place, its last value, nulls too) in `rest`.
+// What the conversion reads of one device record: each consumed key's last value when
+// that is a text, and every other member (its first place, its last value, nulls too)
+// in `rest`.
 struct DeviceFields {
   std::array<std::optional<std::string_view>, kConsumedCount> texts;
   json::Object rest;
@@ -208,11 +208,7 @@ records::DeviceType device_type_for_label(std::string_view label) {
   return records::DeviceType::custom(conversion_arena().place(label));
 }
 
-std::optional<std::string_view> device_skip_reason(const json::Value& record) {
-  return device_skip_reason_by_shape(record.is_object());
-}
-
-std::optional<std::string_view> device_skip_reason_by_shape(bool is_object) {
+std::optional<std::string_view> device_skip_reason(bool is_object) {
   if (!is_object) return kNotAnObject;
   return std::nullopt;
 }
@@ -222,20 +218,6 @@ std::optional<std::string_view> facility_skip_reason(const json::Value& record) 
   const std::string* name = string_member(record, "name");
   if (!name || name->empty()) return kMissingName;
   return std::nullopt;
-}
-
-std::expected<records::Device, std::string_view> convert_device_record(json::Value record) {
-  if (auto reason = device_skip_reason(record)) return std::unexpected(*reason);
-  DeviceFields fields;
-  // The texts stay in the record; only the other members move out of it.
-  for (json::Member& entry : *record.as_object()) {
-    std::size_t consumed = consumed_index(entry.key);
-    if (consumed == kConsumedCount)
-      fields.rest.set(std::move(entry.key), std::move(entry.value));
-    else if (const std::string* text = entry.value.as_string())
-      fields.texts[consumed] = *text;
-  }
-  return convert_fields(std::move(fields));
 }
 
 bool DeviceRecordReader::read(json::Reader& reader, records::Device& out) {

@@ -25,9 +25,8 @@ records::DeviceType device_type_for_label(std::string_view label);
 
 // The reason a record would be skipped, without converting it; the converters give
 // the same answer, so a first pass can count and list the skipped records cheaply.
-std::optional<std::string_view> device_skip_reason(const json::Value& record);
 // A device record is skipped only when it is no object, so its kind alone answers.
-std::optional<std::string_view> device_skip_reason_by_shape(bool is_object);
+std::optional<std::string_view> device_skip_reason(bool is_object);
 std::optional<std::string_view> facility_skip_reason(const json::Value& record);
 
 // The two numbers of a device record: `port` and `network_address` (the Modbus
@@ -44,15 +43,15 @@ inline constexpr NumberField kPortField{"port", 65535, 0};
 inline constexpr NumberField kNetworkAddressField{"network_address", 255, 1};
 inline constexpr std::array<NumberField, 2> kNumberFields = {kPortField, kNetworkAddressField};
 
-// Each consumes the record; its values move into the result.
-std::expected<records::Device, std::string_view> convert_device_record(json::Value record);
+// Consumes the record; its values move into the result.
 std::expected<records::Facility, std::string_view> convert_facility_record(json::Value record);
 
-// Reads the device record at the reader's point and converts it as
-// `convert_device_record` converts the same record read as a tree, but builds only the
+// Reads the device record at the reader's point and converts it, building only the
 // values that go on into the metadata: a large import never builds its records as
-// trees. One reader serves a whole file; the texts it reads are kept in buffers that
-// live from one record to the next.
+// trees. Of a converted key only the last value counts, and only when it is a text; every
+// other member keeps its first place and its last value, as in an object read whole. One
+// reader serves a whole file; the texts it reads are kept in buffers that live from one
+// record to the next.
 class DeviceRecordReader {
  public:
   // At an object (the caller has peeked `{`); false when the record does not read.

@@ -37,7 +37,7 @@ struct ListKind {
 std::optional<json::ReadError> classify_devices(std::string_view text, const RecordNote& note) {
   return check_array(
       text, [&](bool is_object, std::size_t position, std::span<const ReplacedNumber> replaced) {
-        note(position, device_skip_reason_by_shape(is_object), replaced);
+        note(position, device_skip_reason(is_object), replaced);
         return true;
       });
 }
@@ -286,7 +286,7 @@ class RecordAppender {
   bool append(json::Reader& reader, std::string& body, bool& converted) {
     if (kind_ == RecordKind::kDevice) {
       // No tree of a device record is built: it is converted as it is read.
-      converted = !device_skip_reason_by_shape(reader.peek() == '{');
+      converted = !device_skip_reason(reader.peek() == '{');
       if (!converted) return json::check_value(reader);
       if (!devices_.read(reader, device_)) return false;
       records::encode_device(device_, body);
