@@ -65,6 +65,33 @@ std::string quoted(std::string_view text) {
   return "'" + term::render(term::styled(text).yellow()) + "'";
 }
 
+// The option a word names, with the value written into the word itself ("--name=v",
+// "-nv", "-n=v"); no option when the word names none.
+struct OptionWord {
+  const CliOption* option = nullptr;
+  std::optional<std::string> joined;
+};
+
+OptionWord option_word(const CliCommand& command, const std::string& word) {
+  OptionWord found;
+  if (word.size() > 2 && word.starts_with("--")) {
+    std::string_view body = std::string_view(word).substr(2);
+    std::string_view name = body.substr(0, body.find('='));
+    if (name.size() != body.size()) found.joined = std::string(body.substr(name.size() + 1));
+    for (const CliOption& o : command.options)
+      if (o.long_name == name) found.option = &o;
+  } else if (word.size() >= 2 && word[0] == '-' && word[1] != '-') {
+    for (const CliOption& o : command.options)
+      if (o.short_name == word[1]) found.option = &o;
+    if (found.option && word.size() > 2) {
+      std::string_view rest = std::string_view(word).substr(2);
+      if (rest.starts_with('=')) rest.remove_prefix(1);
+      found.joined = std::string(rest);
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 const CliCommand& cli_command() {
@@ -83,27 +110,13 @@ std::expected<Cli, CliExit> decode_command_line(const CliCommand& command, std::
       return std::unexpected(
           error_exit(program, "invalid UTF-8 was detected in one or more arguments"));
 
-    const CliOption* opt = nullptr;
-    std::optional<std::string> joined;
     if (!only_positionals && word == "--") {
       only_positionals = true;
       continue;
     }
-    if (!only_positionals && word.size() > 2 && word.starts_with("--")) {
-      std::string_view body = std::string_view(word).substr(2);
-      std::string_view name = body.substr(0, body.find('='));
-      if (name.size() != body.size()) joined = std::string(body.substr(name.size() + 1));
-      for (const CliOption& o : command.options)
-        if (o.long_name == name) opt = &o;
-    } else if (!only_positionals && word.size() >= 2 && word[0] == '-' && word[1] != '-') {
-      for (const CliOption& o : command.options)
-        if (o.short_name == word[1]) opt = &o;
-      if (opt && word.size() > 2) {
-        std::string_view rest = std::string_view(word).substr(2);
-        if (rest.starts_with('=')) rest.remove_prefix(1);
-        joined = std::string(rest);
-      }
-    }
+    OptionWord named = only_positionals ? OptionWord{} : option_word(command, word);
+    const CliOption* opt = named.option;
+    std::optional<std::string>& joined = named.joined;
     if (opt == nullptr || (opt->field == nullptr && joined))
       return std::unexpected(error_exit(program, "unexpected argument " + quoted(word) + " found"));
 

@@ -255,50 +255,39 @@ std::size_t decode_escape(std::string_view bytes, Key& key) {
   return 1;
 }
 
-}  // namespace
-
-std::size_t decode_key(std::string_view bytes, Key& key) {
-  if (bytes.empty()) return 0;
-  auto c = static_cast<unsigned char>(bytes[0]);
+// The key of a one-byte control other than ESC; none for a byte that begins a character.
+std::optional<Key::Kind> control_key(unsigned char c) {
   switch (c) {
-    case 0x1b:
-      return decode_escape(bytes, key);
     case '\r':
     case '\n':
-      key = make(Key::kEnter);
-      return 1;
+      return Key::kEnter;
     case 0x7f:
     case 0x08:
-      key = make(Key::kBackspace);
-      return 1;
+      return Key::kBackspace;
     case '\t':
-      key = make(Key::kTab);
-      return 1;
+      return Key::kTab;
     case 0x03:
-      key = make(Key::kCtrlC);
-      return 1;
+      return Key::kCtrlC;
     case 0x04:
-      key = make(Key::kCtrlD);
-      return 1;
+      return Key::kCtrlD;
     case 0x01:
-      key = make(Key::kHome);
-      return 1;
+      return Key::kHome;
     case 0x05:
-      key = make(Key::kEnd);
-      return 1;
+      return Key::kEnd;
     case 0x15:
-      key = make(Key::kKillLine);
-      return 1;
+      return Key::kKillLine;
     case 0x17:
-      key = make(Key::kKillWord);
-      return 1;
+      return Key::kKillWord;
     default:
-      break;
+      if (c < 0x20) return Key::kOther;
+      return std::nullopt;
   }
-  if (c < 0x20) {
-    key = make(Key::kOther);
-    return 1;
-  }
+}
+
+// A character, or the bytes that fail to be one, at the start of `bytes`; 0 when the
+// rest of a character may still arrive.
+std::size_t decode_character(std::string_view bytes, Key& key) {
+  auto c = static_cast<unsigned char>(bytes[0]);
   std::size_t len = c < 0x80                   ? 1
                     : (c >= 0xC2 && c <= 0xDF) ? 2
                     : (c >= 0xE0 && c <= 0xEF) ? 3
@@ -325,6 +314,19 @@ std::size_t decode_key(std::string_view bytes, Key& key) {
   const std::string_view sequence = bytes.substr(0, len);
   key = Key{unicode::is_valid_utf8(sequence) ? Key::kChar : Key::kNotUtf8, std::string(sequence)};
   return len;
+}
+
+}  // namespace
+
+std::size_t decode_key(std::string_view bytes, Key& key) {
+  if (bytes.empty()) return 0;
+  auto c = static_cast<unsigned char>(bytes[0]);
+  if (c == 0x1b) return decode_escape(bytes, key);
+  if (std::optional<Key::Kind> kind = control_key(c)) {
+    key = make(*kind);
+    return 1;
+  }
+  return decode_character(bytes, key);
 }
 
 Status write_fd(int fd, std::string_view bytes) {
