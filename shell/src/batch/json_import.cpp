@@ -118,65 +118,66 @@ BatchOutcome send_batch(client::ShellSession& session, const ListKind& kind,
   return BatchOutcome::kImported;
 }
 
-ModeResult import_list(client::ShellSession& session, const std::string& path,
-                       const ListKind& kind) {
-  auto text = read_utf8_file(path);
-  if (!text) {
-    print_unreadable_file(path, text.error());
-    return std::unexpected(ModeFailed{});
-  }
-
+// What the first walk found: how many records, how many of them are skipped and how
+// many numbers are replaced, with the first kListedEntries of each for the operator.
+struct Classified {
   std::size_t count = 0;
   std::size_t skipped = 0;
   std::vector<Skipped> shown;
   std::size_t replaced = 0;
   std::vector<Replaced> replaced_shown;
-  auto error =
-      kind.classify(*text, [&](std::size_t position, std::optional<std::string_view> reason,
-                               std::span<const ReplacedNumber> numbers) {
-        ++count;
-        if (reason) {
-          if (shown.size() < kListedEntries) shown.push_back({position, *reason});
-          ++skipped;
-        }
-        for (const ReplacedNumber& number : numbers) {
-          if (replaced_shown.size() < kListedEntries)
-            replaced_shown.push_back({position, number.field, number.given});
-          ++replaced;
-        }
-      });
-  if (error) {
-    // The reader's message may quote the file.
-    term::err_line(term::Line() << "  Ошибка парсинга JSON: " << error->display());
-    return std::unexpected(ModeFailed{});
-  }
-  term::out_line(term::success_line() << "Прочитано " << term::styled(std::to_string(count)).cyan()
-                                      << " записей из " << path);
-  if (skipped != 0) {
-    term::out_line(term::warning_line() << "Пропущено " << std::to_string(skipped) << " записей:");
-    print_capped_list(skipped, [&](std::size_t i) {
-      term::out_line("    #" + std::to_string(shown[i].position) + ": " +
-                     std::string(shown[i].reason));
+};
+
+std::expected<Classified, json::ReadError> classify_list(std::string_view text,
+                                                         const ListKind& kind) {
+  Classified found;
+  auto error = kind.classify(text, [&](std::size_t position, std::optional<std::string_view> reason,
+                                       std::span<const ReplacedNumber> numbers) {
+    ++found.count;
+    if (reason) {
+      if (found.shown.size() < kListedEntries) found.shown.push_back({position, *reason});
+      ++found.skipped;
+    }
+    for (const ReplacedNumber& number : numbers) {
+      if (found.replaced_shown.size() < kListedEntries)
+        found.replaced_shown.push_back({position, number.field, number.given});
+      ++found.replaced;
+    }
+  });
+  if (error) return std::unexpected(std::move(*error));
+  return found;
+}
+
+void print_classified(const Classified& found, const std::string& path) {
+  term::out_line(term::success_line()
+                 << "Прочитано " << term::styled(std::to_string(found.count)).cyan()
+                 << " записей из " << path);
+  if (found.skipped != 0) {
+    term::out_line(term::warning_line()
+                   << "Пропущено " << std::to_string(found.skipped) << " записей:");
+    print_capped_list(found.skipped, [&](std::size_t i) {
+      term::out_line("    #" + std::to_string(found.shown[i].position) + ": " +
+                     std::string(found.shown[i].reason));
     });
   }
   // A replaced Modbus address polls another meter: the operator must see every record
   // that does not go as written.
-  if (replaced != 0) {
-    term::out_line(term::warning_line() << "Заменено " << std::to_string(replaced) << " значений:");
-    print_capped_list(replaced, [&](std::size_t i) {
-      const Replaced& entry = replaced_shown[i];
+  if (found.replaced != 0) {
+    term::out_line(term::warning_line()
+                   << "Заменено " << std::to_string(found.replaced) << " значений:");
+    print_capped_list(found.replaced, [&](std::size_t i) {
+      const Replaced& entry = found.replaced_shown[i];
       // The value comes from the file: through a line, so it cannot drive the terminal.
       term::out_line(term::Line() << "    #" << std::to_string(entry.position) << ": "
                                   << entry.field->key << " «" << entry.given << "» → "
                                   << std::to_string(entry.field->fallback));
     });
   }
-  std::size_t total = count - skipped;
-  if (total == 0) {
-    term::print_failure(term::kErrorLabel, kind.nothing_to_import);
-    return std::unexpected(ModeFailed{});
-  }
+}
 
+// Sends the `total` records of the text that are not skipped, in batches, and sums up.
+ModeResult send_batches(client::ShellSession& session, const ListKind& kind, std::string_view text,
+                        std::size_t total) {
   // Each batch's body and curl's copy of the request are allocated at the top of the
   // heap and freed once the batch is sent. Past glibc's default trim threshold (128 KiB)
   // that top went back to the kernel after every batch and came back zero-filled for
@@ -188,7 +189,7 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
   std::size_t batch_number = 0;
   bool any_lost = false;
   std::size_t unknown = 0;
-  bool finished = encode_batches(*text, kind.kind, [&](std::string&& body) {
+  bool finished = encode_batches(text, kind.kind, [&](std::string&& body) {
     ++batch_number;
     // Every batch but the last holds a full hundred.
     const BatchPlace place{batch_number, std::min(batch_number * kBatchSize, total), total};
@@ -211,6 +212,28 @@ ModeResult import_list(client::ShellSession& session, const std::string& path,
                                         << " записей: проверьте сервер перед повторным импортом");
   if (any_lost) return std::unexpected(ModeFailed{});
   return {};
+}
+
+ModeResult import_list(client::ShellSession& session, const std::string& path,
+                       const ListKind& kind) {
+  auto text = read_utf8_file(path);
+  if (!text) {
+    print_unreadable_file(path, text.error());
+    return std::unexpected(ModeFailed{});
+  }
+  auto found = classify_list(*text, kind);
+  if (!found) {
+    // The reader's message may quote the file.
+    term::err_line(term::Line() << "  Ошибка парсинга JSON: " << found.error().display());
+    return std::unexpected(ModeFailed{});
+  }
+  print_classified(*found, path);
+  const std::size_t total = found->count - found->skipped;
+  if (total == 0) {
+    term::print_failure(term::kErrorLabel, kind.nothing_to_import);
+    return std::unexpected(ModeFailed{});
+  }
+  return send_batches(session, kind, *text, total);
 }
 
 enum class Step { kNext, kStop, kFailed };
