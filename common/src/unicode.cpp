@@ -4,44 +4,9 @@
 #include <cstring>
 #include <string>
 
-#if defined(ZUN_HAVE_SSE2)
-#include <emmintrin.h>
-#endif
-
 #include "zun/icu.h"
 
 namespace zun::unicode {
-
-namespace {
-
-#if defined(ZUN_HAVE_SSE2)
-// ASCII and two-byte text (Cyrillic, Latin accents: most of the text in replies),
-// checked 16 bytes at a time. A block passes when every byte is ASCII, a lead byte
-// C2..DF (which rules out overlong forms) or a continuation byte 80..BF, and the
-// continuations are exactly the bytes after the leads. A lead in the last byte is left
-// for the next block. Returns how many bytes passed: the first block that holds any
-// other byte (three- and four-byte forms, and every fault) is left to the byte-wise
-// check.
-std::size_t two_byte_blocks(const char* p, std::size_t n) {
-  // Bytes compare as signed: 80..BF are below C0, C2..DF lie between C1 and E0.
-  const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xC0));
-  const __m128i c1 = _mm_set1_epi8(static_cast<char>(0xC1));
-  const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
-  std::size_t i = 0;
-  while (i + 16 <= n) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    const unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, c0)));
-    const unsigned lead = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, c1), _mm_cmplt_epi8(v, e0))));
-    if ((cont | lead) != high || cont != (lead & 0x7fff) << 1) break;
-    i += (lead & 0x8000) != 0 ? 15 : 16;
-  }
-  return i;
-}
-#endif
-
-}  // namespace
 
 std::size_t well_formed_at(std::string_view s, std::size_t pos, char32_t& cp) {
   const auto lead = static_cast<unsigned char>(s[pos]);
@@ -80,20 +45,9 @@ bool is_valid_utf8(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {
-#if defined(ZUN_HAVE_SSE2)
-    i += two_byte_blocks(s.data() + i, n - i);
-    if (i >= n) break;
-#endif
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       ++i;
-#if !defined(ZUN_HAVE_SSE2)
-      // Past an ASCII byte more usually follow: skip them 8 at a time.
-      for (uint64_t word; i + 8 <= n; i += 8) {
-        std::memcpy(&word, s.data() + i, 8);
-        if ((word & 0x8080808080808080u) != 0) break;
-      }
-#endif
       continue;
     }
     // Two-byte forms are the common case outside ASCII; the lead byte range already

@@ -40,7 +40,7 @@ std::string connection_json(const records::ConnectionMode& mode) {
 // Metadata as sorted "key=value" entries: the map promises no order.
 std::vector<std::string> metadata_entries(const records::Device& device) {
   std::vector<std::string> entries;
-  for (const json::Member& entry : device.metadata)
+  for (const json::Member& entry : device.metadata.object())
     entries.push_back(entry.key + "=" + compact(entry.value));
   std::sort(entries.begin(), entries.end());
   return entries;

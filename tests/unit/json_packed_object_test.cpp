@@ -79,7 +79,7 @@ TEST(PackedObject, ReadsAsAnObjectDoes) {
     EXPECT_EQ(packed->empty(), object->empty());
     EXPECT_EQ(packed->object(), *object);
     std::vector<std::string> keys;
-    for (const Member& m : *packed) keys.push_back(m.key);
+    for (const Member& m : packed->object()) keys.push_back(m.key);
     std::vector<std::string> object_keys;
     for (const Member& m : *object) object_keys.push_back(m.key);
     EXPECT_EQ(keys, object_keys);
@@ -115,15 +115,16 @@ TEST(PackedObject, CopiesAndMovesOwnTheirMembers) {
 
   auto original = std::make_unique<PackedObject>(std::move(*read));
   PackedObject copy = *original;
-  PackedObject looked_at = *original;
-  ASSERT_NE(looked_at.find("tags"), nullptr);  // built before the copy below
-  PackedObject copy_of_built = std::as_const(looked_at);
+  PackedObject changed = *original;
+  changed.set("n", Value(Object{}));
+  changed.set("n", *original->find("n"));  // held as an Object before the copy below
+  PackedObject copy_of_built = std::as_const(changed);
   PackedObject moved = std::move(*original);
   PackedObject assigned;
   assigned = moved;
   original.reset();
 
-  for (const PackedObject* o : {&copy, &looked_at, &copy_of_built, &moved, &assigned}) {
+  for (const PackedObject* o : {&copy, &changed, &copy_of_built, &moved, &assigned}) {
     EXPECT_EQ(to_json(*o), text);
     EXPECT_EQ(*o->find("tags"), Value(Value::Array{"a", "b"}));
     EXPECT_EQ(*o, copy);
@@ -149,18 +150,22 @@ TEST(PackedObject, ChangesKeepTheOtherMembersInPlace) {
   EXPECT_EQ(*decode<PackedObject>(R"({"z":0.0})"), *decode<PackedObject>(R"({"z":-0.0})"));
 }
 
-// Threads that look inside a shared const object at once all see the one Object built.
-TEST(PackedObject, FirstLookFromSeveralThreadsBuildsOneObject) {
-  for (int round = 0; round < 20; ++round) {
-    const auto o = *decode<PackedObject>("{" + members_of(40, "[1,\"x\"]") + "}");
-    std::vector<const Object*> seen(8);
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < seen.size(); ++t)
-      threads.emplace_back([&, t] { seen[t] = &o.object(); });
-    for (auto& thread : threads) thread.join();
-    for (const Object* s : seen) EXPECT_EQ(s, seen[0]);
-    EXPECT_EQ(seen[0]->size(), 40u);
-  }
+// Threads that read a shared const object at once all read the same members, and the
+// object is read as often as asked: no look leaves anything behind.
+TEST(PackedObject, ThreadsReadOneObjectAtOnce) {
+  const auto o = *decode<PackedObject>("{" + members_of(40, "[1,\"x\"]") + "}");
+  const std::string text = to_json(o);
+  std::vector<std::string> seen(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < seen.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        if (o.size() != 40u || o.find("k39") != Value(Value::Array{1, "x"})) return;
+        seen[t] = to_json(o);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (const std::string& s : seen) EXPECT_EQ(s, text);
 }
 
 }  // namespace

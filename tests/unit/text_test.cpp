@@ -73,34 +73,6 @@ TEST(ParseDecimal, SignedAlsoTakesAMinusDownToTheTypesMinimum) {
 
 // The REST paths and the journal's query pin the encoding itself; the two forms part only
 // on a whole dot segment, and both append to what is already there.
-// Every byte value at every place of a word of digits: the run of digits ends at the
-// first byte that is none, whatever the bytes after it (a byte of 0xfa or more carries
-// into the next one in the test), and the value is that of the digits before it.
-TEST(DigitWords, LeadingDigitsAndTheirValue) {
-  for (std::size_t at = 0; at < 8; ++at) {
-    for (int b = 0; b < 256; ++b) {
-      for (char after : {'0', '9', '\xff'}) {
-        std::string text = "98765432";
-        for (std::size_t k = at + 1; k < 8; ++k) text[k] = after;
-        text[at] = static_cast<char>(b);
-        const bool digit = b >= '0' && b <= '9';
-        const int want = digit ? (after == '\xff' && at < 7 ? static_cast<int>(at) + 1 : 8)
-                               : static_cast<int>(at);
-        const uint64_t word = text_word(text.data());
-        ASSERT_EQ(leading_digits(word), want) << text;
-        if (want > 0) {
-          ASSERT_EQ(digits_value(word, want),
-                    std::stoul(text.substr(0, static_cast<std::size_t>(want))))
-              << text;
-        }
-      }
-    }
-  }
-  EXPECT_EQ(digits_value(text_word("99999999"), 8), 99999999u);
-  EXPECT_EQ(digits_value(text_word("00000001"), 8), 1u);
-  EXPECT_EQ(digits_value(text_word("0x345678"), 1), 0u);
-}
-
 TEST(PercentEncoding, TheFormsDifferOnlyInDotSegments) {
   struct Case {
     std::string_view value, path_segment, query_value;

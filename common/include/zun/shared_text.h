@@ -25,33 +25,6 @@
 
 namespace zun {
 
-// Copies `n` bytes. In line: most texts of a record are a few dozen bytes, where a call
-// to memcpy and its size dispatch cost more than the copy (overlapping word copies).
-inline void copy_bytes(char* to, const char* from, std::size_t n) {
-  auto move = [&]<class W>(std::size_t at) {
-    W w;
-    std::memcpy(&w, from + at, sizeof w);
-    std::memcpy(to + at, &w, sizeof w);
-  };
-  struct Block16 {
-    char bytes[16];
-  };
-  if (n > 16 && n <= 32) {
-    move.template operator()<Block16>(0);
-    move.template operator()<Block16>(n - 16);
-  } else if (n >= 8 && n <= 16) {
-    move.template operator()<std::uint64_t>(0);
-    move.template operator()<std::uint64_t>(n - 8);
-  } else if (n >= 4 && n < 8) {
-    move.template operator()<std::uint32_t>(0);
-    move.template operator()<std::uint32_t>(n - 4);
-  } else if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  } else {
-    std::memcpy(to, from, n);
-  }
-}
-
 // The counted block that texts point into; opaque outside this module.
 struct SharedBlock;
 
@@ -150,7 +123,7 @@ class TextArena {
     if (text.size() >= static_cast<std::size_t>(end_ - next_)) [[unlikely]]
       return place_in_new_block(text);
     char* at = next_;
-    copy_bytes(at, text.data(), text.size());
+    std::memcpy(at, text.data(), text.size());
     at[text.size()] = '\0';
     next_ += text.size() + 1;
     ++placed_;

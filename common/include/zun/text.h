@@ -41,41 +41,6 @@ std::optional<T> parse_decimal(std::string_view text, T max = std::numeric_limit
   return static_cast<T>(negative ? std::uint64_t{0} - *magnitude : *magnitude);
 }
 
-// --- decimal digits a word at a time: the times and small numbers of a reply come by
-// the thousand, where a loop per digit costs a branch (often mispredicted) per digit.
-
-// Eight bytes of text as one number, the first byte lowest, whatever the machine's order.
-inline std::uint64_t text_word(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
-  return w;
-}
-
-// How many of the bytes of `w` (from its first) are ASCII digits before any other: 0..8.
-// A digit is 0x30..0x39: its high nibble is 3, and still 3 once 6 is added. The addition
-// can carry into a byte only from a byte below it that already failed the first test.
-constexpr int leading_digits(std::uint64_t w) {
-  constexpr std::uint64_t kHigh = 0xf0f0f0f0f0f0f0f0, kThrees = 0x3030303030303030;
-  const std::uint64_t misfits =
-      ((w & kHigh) ^ kThrees) | (((w + 0x0606060606060606) & kHigh) ^ kThrees);
-  return std::countr_zero(misfits) / 8;
-}
-
-// The number that the first `n` bytes of `w` spell, `n` being 1..8 and those bytes all
-// digits: they are moved to the top of the word, below them come zeros, and the digit
-// pairs, then the pairs of pairs, are summed in a few multiplications.
-constexpr std::uint32_t digits_value(std::uint64_t w, int n) {
-  const int empty = 8 * (8 - n);
-  std::uint64_t v = (w << empty) - (std::uint64_t{0x3030303030303030} << empty);
-  v = v * 10 + (v >> 8);  // each pair in the first byte of its two
-  constexpr std::uint64_t kPairs = 0x000000ff000000ff;
-  v = ((v & kPairs) * (100 + (std::uint64_t{1000000} << 32)) +
-       ((v >> 16) & kPairs) * (1 + (std::uint64_t{10000} << 32))) >>
-      32;
-  return static_cast<std::uint32_t>(v);
-}
-
 // The ASCII upper-case letters lowered; every other byte as it is.
 constexpr char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -281,84 +281,53 @@ void write_value(std::string& out, const Value& v) {
 }
 
 PackedObject::PackedObject(Object object) {
-  if (!object.empty()) object_.store(new Object(std::move(object)), std::memory_order_relaxed);
+  if (!object.empty()) object_ = std::make_unique<Object>(std::move(object));
 }
 
 PackedObject::PackedObject(const PackedObject& other) : text_(other.text_) {
-  if (text_.empty())
-    if (const Object* o = other.object_.load(std::memory_order_acquire))
-      object_.store(new Object(*o), std::memory_order_relaxed);
+  if (other.object_) object_ = std::make_unique<Object>(*other.object_);
 }
-
-PackedObject::PackedObject(PackedObject&& other) noexcept
-    : text_(std::move(other.text_)),
-      object_(other.object_.exchange(nullptr, std::memory_order_relaxed)) {}
 
 PackedObject& PackedObject::operator=(const PackedObject& other) {
-  // An empty map given to an empty field (a record's missing metadata) copies nothing.
-  const bool both_empty = text_.empty() && other.text_.empty() &&
-                          object_.load(std::memory_order_relaxed) == nullptr &&
-                          other.object_.load(std::memory_order_acquire) == nullptr;
-  if (this != &other && !both_empty) *this = PackedObject(other);
+  if (this != &other) *this = PackedObject(other);
   return *this;
 }
 
-PackedObject& PackedObject::operator=(PackedObject&& other) noexcept {
-  if (this != &other) {
-    delete object_.exchange(other.object_.exchange(nullptr, std::memory_order_relaxed),
-                            std::memory_order_relaxed);
-    text_ = std::move(other.text_);
-  }
-  return *this;
-}
-
-PackedObject::~PackedObject() {
-  delete object_.load(std::memory_order_relaxed);
-}
-
-std::size_t PackedObject::size() const {
-  return object().size();
-}
+// Out of line: g++ 12 takes the empty text of an inlined move for a freed heap block.
+PackedObject::PackedObject(PackedObject&& other) noexcept = default;
+PackedObject& PackedObject::operator=(PackedObject&& other) noexcept = default;
+PackedObject::~PackedObject() = default;
 
 bool PackedObject::empty() const {
   // The text of a map with no member is never kept.
-  if (!text_.empty()) return false;
-  const Object* o = object_.load(std::memory_order_acquire);
-  return o == nullptr || o->empty();
+  return text_.empty() && (!object_ || object_->empty());
 }
 
-// The members of a map's text, which was read once already and so reads again, with the
-// same result, as an Object.
-static void read_kept_text(std::string_view text, Object& out) {
-  Reader r(text);
-  [[maybe_unused]] const bool ok = read_object(r, out);
-}
-
-const Object& PackedObject::object() const {
-  if (const Object* o = object_.load(std::memory_order_acquire)) return *o;
-  if (text_.empty()) {
-    static const Object kEmpty;
-    return kEmpty;
+Object PackedObject::object() const {
+  if (object_) return *object_;
+  Object members;
+  if (!text_.empty()) {
+    // The text was read once already, so it reads again, with the same result.
+    Reader r(text_);
+    [[maybe_unused]] const bool ok = read_object(r, members);
   }
-  auto built = std::make_unique<Object>();
-  read_kept_text(text_, *built);
-  // Two threads may build at once; the first one stored is kept.
-  Object* stored = nullptr;
-  if (object_.compare_exchange_strong(stored, built.get(), std::memory_order_acq_rel,
-                                      std::memory_order_acquire))
-    return *built.release();
-  return *stored;
+  return members;
 }
 
-Object& PackedObject::object() {
-  Object* o = object_.load(std::memory_order_relaxed);
-  if (o == nullptr) {
-    o = new Object();
-    if (!text_.empty()) read_kept_text(text_, *o);
-    object_.store(o, std::memory_order_relaxed);
+std::optional<Value> PackedObject::find(std::string_view key) const {
+  if (object_) {
+    const Value* v = object_->find(key);
+    return v != nullptr ? std::optional<Value>(*v) : std::nullopt;
   }
+  Object members = object();
+  Value* v = members.find(key);
+  return v != nullptr ? std::optional<Value>(std::move(*v)) : std::nullopt;
+}
+
+Object& PackedObject::held() {
+  if (!object_) object_ = std::make_unique<Object>(object());
   text_ = SharedText();
-  return *o;
+  return *object_;
 }
 
 bool PackedObject::operator==(const PackedObject& other) const {
@@ -383,15 +352,16 @@ bool read_packed_object(Reader& r, PackedObject& out) {
   // A map with a member has a key, so a quotation mark; an empty one is not kept.
   if (read.find('"') != std::string_view::npos)
     text = r.arena() != nullptr ? r.arena()->place(read) : SharedText(read);
-  if (out.text_.empty() && !out.object_.load(std::memory_order_relaxed))
-    out.text_ = std::move(text);  // a fresh record's field: nothing to let go
-  else
-    out = PackedObject(std::move(text));
+  out.object_.reset();
+  out.text_ = std::move(text);
   return true;
 }
 
 void write_packed_object(std::string& out, const PackedObject& o) {
-  write_object(out, o.object());
+  if (o.object_)
+    write_object(out, *o.object_);
+  else
+    write_object(out, o.object());
 }
 
 }  // namespace zun::json

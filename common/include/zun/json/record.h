@@ -57,10 +57,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(ZUN_HAVE_SSE2)
-#include <emmintrin.h>
-#endif
-
 #include "zun/datetime.h"
 #include "zun/json/reader.h"
 #include "zun/json/value.h"
@@ -296,11 +292,34 @@ std::string unknown_variant(std::string_view text, std::span<const std::string_v
 // it among `names`; an unknown name fails after the string.
 bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_t& index);
 
-// The names of an enumeration with a small hash index, built at compile time: a text
-// read by the thousand (a device's model) is found with one comparison, where a scan
-// would compare it with each name before it. The index is chosen so that every name has
-// a slot of its own where it can: a name is then found at the first slot looked at,
-// whichever it is, and the search costs no mispredicted turn of its loop.
+// Where a name of up to 16 bytes is looked for in a name table's slots: 0 or the index
+// of the name plus one, the slots ending with a 0.
+constexpr std::size_t name_slot(std::string_view t, std::size_t slot_bits) {
+  if (t.empty()) return 0;
+  auto at = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(t[i])); };
+  const uint32_t key = static_cast<uint32_t>(t.size()) * 31 + at(0) * 7 + at(t.size() / 2) * 3 +
+                       at(t.size() - 1) * 131;
+  return (key * 0x9E3779B1u) >> (32 - slot_bits);
+}
+
+// A name table as the reading in place sees it, whatever its size.
+struct NameIndex {
+  std::span<const std::string_view> names;
+  std::span<const std::array<char, 16>> padded;  // the names' first 16 bytes, zeros after
+  std::span<const uint8_t> slots;                // 0, or the index of a name plus one
+  std::size_t slot_bits;
+  std::size_t longest;
+};
+
+// At a `"`: the name that the string is, read and consumed, its index in `index`; false,
+// with nothing consumed, for a string that is not one of the names as it stands (an
+// escape, another text), which the caller then reads the general way.
+bool read_name_in_place(Reader& r, const NameIndex& names, std::size_t& index);
+
+// The names of an enumeration with a small hash index, built at compile time. A name
+// read by the thousand (a device's model) is found in place in one comparison, where
+// reading the string and comparing it with each name before it costs about 8% of a
+// device list's decode.
 template <std::size_t N>
 class NameTable {
  public:
@@ -308,129 +327,38 @@ class NameTable {
     for (std::size_t i = 0; i < N; ++i) {
       longest_ = std::max(longest_, names[i].size());
       for (std::size_t k = 0; k < names[i].size() && k < 16; ++k) padded_[i][k] = names[i][k];
+      std::size_t at = name_slot(names[i], kSlotBits);
+      while (slots_[at] != 0) at = (at + 1) % kSlots;
+      slots_[at] = static_cast<uint8_t>(i + 1);
     }
-    // The multiplier under which the fewest names are moved from their own slot by an
-    // earlier one (none, unless names share every byte the index looks at).
-    std::size_t fewest = N + 1;
-    uint32_t best = 0;
-    for (uint32_t attempt = 0; attempt < 64 && fewest != 0; ++attempt) {
-      multiplier_ = (attempt * 0x9E3779B1u + 0x7F4A7C15u) | 1u;
-      const std::size_t moved = fill_slots();
-      if (moved < fewest) {
-        fewest = moved;
-        best = multiplier_;
-      }
-    }
-    multiplier_ = best;
-    fill_slots();
   }
 
   std::span<const std::string_view> names() const { return names_; }
-  // The length of the longest name.
-  constexpr std::size_t longest() const { return longest_; }
+  NameIndex index() const { return {names_, padded_, slots_, kSlotBits, longest_}; }
 
   // The index of `text` among the names, or N.
   std::size_t find(std::string_view text) const {
-    for (std::size_t at = slot_of(text);; at = (at + 1) % kSlots) {
-      const uint8_t slot = slots_[at];
-      if (slot == 0) return N;
-      if (same_text(names_[slot - 1u], text)) return slot - 1u;
-    }
-  }
-
-  // As find, for a text followed by enough of the input that 16 bytes can be read from
-  // its start: a name of up to 16 bytes is then compared in one step, whatever its
-  // length, so that the many different names of a list cost no mispredicted branches.
-  std::size_t find_in_place(std::string_view text) const {
-#if defined(ZUN_HAVE_SSE2)
-    if (text.size() <= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-      const unsigned wanted = (1u << text.size()) - 1;
-      for (std::size_t at = slot_of(text);; at = (at + 1) % kSlots) {
-        const uint8_t slot = slots_[at];
-        if (slot == 0) return N;
-        const std::size_t i = slot - 1u;
-        const __m128i name = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded_[i].data()));
-        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, name)));
-        if ((same & wanted) == wanted && names_[i].size() == text.size()) return i;
-      }
-    }
-#endif
-    return find(text);
+    for (std::size_t i = 0; i < N; ++i)
+      if (names_[i] == text) return i;
+    return N;
   }
 
  private:
   // Always a free slot left, so that a search for an unknown text ends.
   static constexpr std::size_t kSlots = N < 16 ? 32 : 128;
-  static constexpr unsigned kSlotBits = N < 16 ? 5 : 7;
+  static constexpr std::size_t kSlotBits = N < 16 ? 5 : 7;
   static_assert(N < 100, "a name table holds fewer than 100 names");
-
-  constexpr std::size_t slot_of(std::string_view t) const {
-    if (t.empty()) return 0;
-    auto at = [&](std::size_t i) {
-      return static_cast<uint32_t>(static_cast<unsigned char>(t[i]));
-    };
-    const uint32_t key = static_cast<uint32_t>(t.size()) * 31 + at(0) * 7 + at(t.size() / 2) * 3 +
-                         at(t.size() - 1) * 131;
-    return (key * multiplier_) >> (32 - kSlotBits);
-  }
-
-  // Places every name at its slot or the next free one after it; how many were moved.
-  constexpr std::size_t fill_slots() {
-    slots_ = {};
-    std::size_t moved = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-      std::size_t at = slot_of(names_[i]);
-      if (slots_[at] != 0) ++moved;
-      while (slots_[at] != 0) at = (at + 1) % kSlots;
-      slots_[at] = static_cast<uint8_t>(i + 1);
-    }
-    return moved;
-  }
 
   std::array<std::string_view, N> names_;
   std::array<uint8_t, kSlots> slots_{};
-  uint32_t multiplier_ = 0;
   std::size_t longest_ = 0;
-  std::array<std::array<char, 16>, N> padded_{};  // the names' first 16 bytes, zeros after
+  std::array<std::array<char, 16>, N> padded_{};
 };
-
-// At a `"`: the bytes up to the next `"` when it comes within `longest` + 1 bytes, else
-// none. They are a string's whole text only when none of them is a back-slash or a
-// control byte, which a caller that compares them with plain names makes sure of.
-inline std::string_view short_quoted_bytes(std::string_view rest, std::size_t longest) {
-  const std::size_t window = std::min(longest + 1, rest.size() - 1);
-#if defined(ZUN_HAVE_SSE2)
-  if (window <= 16 && rest.size() >= 17) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data() + 1));
-    const unsigned quotes =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')))) &
-        ((1u << window) - 1);
-    if (quotes == 0) return {};
-    return rest.substr(1, static_cast<std::size_t>(__builtin_ctz(quotes)));
-  }
-#endif
-  for (std::size_t i = 1; i <= window; ++i)
-    if (rest[i] == '"') return rest.substr(1, i - 1);
-  return {};
-}
 
 template <std::size_t N>
 bool read_variant(Reader& r, const NameTable<N>& table, std::size_t& index) {
-  // A name in its quotation marks is found in place: the names have nothing to escape,
-  // so bytes equal to one are the whole string. Anything else takes the general way,
-  // which gives every error.
-  if (r.peek() == '"') {
-    const std::string_view rest = r.rest();
-    const std::string_view quoted = short_quoted_bytes(rest, table.longest());
-    if (quoted.data() != nullptr) {
-      index = rest.size() > 16 ? table.find_in_place(quoted) : table.find(quoted);
-      if (index < N) {
-        r.skip_bytes(quoted.size() + 2);
-        return true;
-      }
-    }
-  }
+  if (r.peek() == '"' && read_name_in_place(r, table.index(), index)) return true;
+  // Anything else takes the general way, which gives every error.
   std::string_view text;
   if (!r.read_str(text, "variant identifier")) return false;
   index = table.find(text);
@@ -538,11 +466,8 @@ struct RecordDecl {
   std::string_view name;
   std::tuple<F...> fields;
   std::array<std::string_view, sizeof...(F)> keys;
-  // Each key in quotation marks, as a compact text has it (Reader::take_key); empty for
-  // a key with a character that a text would have to escape.
-  std::array<std::string, sizeof...(F)> quoted_keys;
   // Each member's head as a compact text has it after the member before: `,"key":`
-  // (empty where the quoted key is).
+  // (empty for a key with a character that a text would have to escape).
   std::array<std::string, sizeof...(F)> heads;
 };
 
@@ -554,11 +479,10 @@ RecordDecl<R, F...> record(std::string_view name, F... fields) {
   static_assert((std::is_same_v<typename F::Record, R> && ...), "fields of another record");
   static_assert(sizeof...(F) <= 64, "a record holds at most 64 fields");
   std::array<std::string_view, sizeof...(F)> keys{fields.key...};
-  std::array<std::string, sizeof...(F)> quoted{quoted_key(fields.key)...};
-  std::array<std::string, sizeof...(F)> heads;
-  for (std::size_t i = 0; i < heads.size(); ++i)
-    if (!quoted[i].empty()) heads[i] = "," + quoted[i] + ":";
-  return {name, std::tuple<F...>(std::move(fields)...), keys, std::move(quoted), std::move(heads)};
+  std::array<std::string, sizeof...(F)> heads{quoted_key(fields.key)...};
+  for (std::string& head : heads)
+    if (!head.empty()) head = "," + head + ":";
+  return {name, std::tuple<F...>(std::move(fields)...), keys, std::move(heads)};
 }
 
 template <class R>
@@ -627,9 +551,9 @@ struct RecordCodec {
   static int find(const Decl& s, std::string_view key, std::size_t hint) {
     // Servers send keys in declaration order, so the field after the last one
     // matched is tried first.
-    if (hint < N && same_text(s.keys[hint], key)) return static_cast<int>(hint);
+    if (hint < N && s.keys[hint] == key) return static_cast<int>(hint);
     for (std::size_t i = 0; i < N; ++i)
-      if (same_text(s.keys[i], key)) return static_cast<int>(i);
+      if (s.keys[i] == key) return static_cast<int>(i);
     return -1;
   }
 
@@ -654,9 +578,10 @@ struct RecordCodec {
 
   // The members in declaration order, each head right where the last value ended, as
   // servers send them: one comparison finds the key, its comma and its colon, and the
-  // field's reader is called directly. The first member that is not the next field (an
-  // absent field, another order, whitespace, an undeclared key, the end) leaves the rest
-  // to the general loop, in the state that the general loop would have reached.
+  // field's reader is called directly (about a fifth of a device list's decode). The first member
+  // that is not the next field (an absent field, another order, whitespace, an undeclared key, the
+  // end) leaves the rest to the general loop, in the state that the general loop would have
+  // reached.
   template <std::size_t I>
   [[gnu::always_inline]] static int read_in_order(Reader& r, R& out, const Decl& s) {
     const std::string& head = s.heads[I];
@@ -678,19 +603,14 @@ struct RecordCodec {
     uint64_t seen = hint == 64 ? ~uint64_t{0} : (uint64_t{1} << hint) - 1;
     bool first = hint == 0;
     for (;;) {
-      int i;
-      if (hint < N && !s.quoted_keys[hint].empty() && r.take_key(first, s.quoted_keys[hint])) {
-        i = static_cast<int>(hint);
-      } else {
-        std::string_view key;
-        int next = r.next_key(first, key);
-        if (next < 0) return false;
-        if (next == 0) break;
-        i = find(s, key, hint);
-        if (i < 0) {
-          if (!r.parse_colon() || !r.skip_value()) return false;
-          continue;
-        }
+      std::string_view key;
+      const int next = r.next_key(first, key);
+      if (next < 0) return false;
+      if (next == 0) break;
+      const int i = find(s, key, hint);
+      if (i < 0) {
+        if (!r.parse_colon() || !r.skip_value()) return false;
+        continue;
       }
       uint64_t bit = uint64_t{1} << i;
       if ((seen & bit) != 0) {

@@ -11,9 +11,9 @@
 // with a block per member text, list and table.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -136,12 +136,13 @@ struct Member {
   bool operator==(const Member&) const = default;
 };
 
-// An object that keeps the text its members were read from, and builds the Object from
-// it on the first look inside (once, also when several threads look at once); the size
-// is such a look, emptiness is not. Changing it (set, erase, the non-const accessors)
-// lets the text go and keeps the Object. Reading, writing, comparing, copying and every
-// accessor give what an Object read from the same text gives; a copy or a moved-to
-// object shares the text, which stays valid after the original goes.
+// An object that keeps the text its members were read from. Every look inside (the
+// members, a key's value, the size) reads them from that text again and keeps nothing,
+// so reading never changes the object and threads may read one object at once;
+// emptiness needs no reading. Changing it (reserve, set, erase) lets the text go and
+// keeps an Object instead. Reading, writing, comparing and copying give what an Object
+// read from the same text gives; a copy or a moved-to object shares the text, which
+// stays valid after the original goes.
 class PackedObject {
  public:
   PackedObject() = default;
@@ -152,23 +153,16 @@ class PackedObject {
   PackedObject& operator=(PackedObject&& other) noexcept;
   ~PackedObject();
 
-  std::size_t size() const;
+  std::size_t size() const { return object().size(); }
   bool empty() const;
-  void reserve(std::size_t n) { object().reserve(n); }
-  const Member* begin() const { return object().begin(); }
-  const Member* end() const { return object().end(); }
-  Member* begin() { return object().begin(); }
-  Member* end() { return object().end(); }
-  const Value* find(std::string_view key) const { return object().find(key); }
-  Value* find(std::string_view key) { return object().find(key); }
-  Value& set(std::string key, Value value) {
-    return object().set(std::move(key), std::move(value));
-  }
-  bool erase(std::string_view key) { return object().erase(key); }
+  // The members, read from the text (or copied from the Object held).
+  Object object() const;
+  // The value of `key`, read as object() reads, or none.
+  std::optional<Value> find(std::string_view key) const;
 
-  // The members as an Object.
-  const Object& object() const;
-  Object& object();
+  void reserve(std::size_t n) { held().reserve(n); }
+  Value& set(std::string key, Value value) { return held().set(std::move(key), std::move(value)); }
+  bool erase(std::string_view key) { return held().erase(key); }
 
   bool operator==(const PackedObject& other) const;
 
@@ -176,11 +170,13 @@ class PackedObject {
   explicit PackedObject(SharedText text) : text_(std::move(text)) {}
   friend bool read_packed_object(Reader& r, PackedObject& out);
   friend void write_packed_object(std::string& out, const PackedObject& o);
+  // The members as an Object held here, for a change.
+  Object& held();
 
-  // The map's text (never that of an empty map) with the Object built from it once
-  // looked into, or only the Object (built in code, or changed), or neither (empty).
+  // The map's text (never that of an empty map), or the Object (built in code, or
+  // changed), or neither (empty).
   SharedText text_;
-  mutable std::atomic<Object*> object_{nullptr};
+  std::unique_ptr<Object> object_;
 };
 
 // Reads any value at the reader's point (nesting limit applies).
