@@ -59,51 +59,24 @@ TEST(HttpReply, HeaderLookupIgnoresCaseAndTakesTheFirst) {
   EXPECT_EQ(reply.header("Location"), std::nullopt);
 }
 
-// Only the start of the body is decoded, and it never ends in half a character: the
-// bytes left out are counted in the body's own encoding.
-TEST(HttpReply, TextHeadCutsOnACharacterBoundary) {
-  using namespace std::string_literals;
-  struct Case {
-    const char* what;
-    std::string content_type;
-    std::string body;
-    std::size_t limit;
-    std::string text;
-    std::size_t left_out;
-  } cases[] = {
-      {"short body whole", "", "abc", 8, "abc", 0},
-      {"exactly the limit", "", "abcd", 4, "abcd", 0},
-      {"ascii cut", "", "abcdef", 4, "abcd", 2},
-      {"two-byte letter kept whole", "", "abcжz", 5, "abcж", 1},
-      {"two-byte letter not split", "", "abcdжz", 5, "abcd", 3},
-      {"four-byte sign not split", "", "ab\xF0\x9F\x98\x80", 4, "ab", 4},
-      {"stray continuation bytes cut at the limit", "", "a\x80\x80\x80\x80\x80", 4,
-       "a\uFFFD\uFFFD\uFFFD", 2},
-      {"byte order mark skipped, counted in the limit", "", "\xEF\xBB\xBFжжж", 7, "жж", 2},
-      {"single-byte charset", "text/plain; charset=windows-1251", "\xcf\xf0\xe8", 2, "Пр", 1},
-      {"utf-16 unit not split", "",
-       "\xFF\xFE"
-       "a\0b\0c\0"s,
-       5, "a", 4},
-      {"utf-16 pair not split", "",
-       "\xFF\xFE"
-       "a\0\x3D\xD8\x00\xDE"s,
-       6, "a", 4},
-      {"utf-16be pair not split", "",
-       "\xFE\xFF\0"
-       "a\xD8\x3D\xDE\x00"s,
-       6, "a", 4},
+// The reply reads the charset parameter of its Content-Type, whatever the case of its
+// name, the quotes and the white space around it; the first Content-Type counts.
+TEST(HttpReply, TextIsReadByTheCharsetOfContentType) {
+  const std::string body = "\xcf\xf0\xe8";  // "При" in windows-1251
+  const std::pair<const char*, const char*> cases[] = {
+      {"text/plain; charset=windows-1251", "При"},
+      {"text/plain;charset=cp1251", "При"},
+      {"text/plain; Charset = \" cp1251 \" ; q=1", "При"},
+      {"text/plain; format=flowed; CHARSET=\"x-cp1251\"", "При"},
+      {"text/plain", "\uFFFD\uFFFD\uFFFD"},
+      {"text/plain; charset=", "\uFFFD\uFFFD\uFFFD"},
+      {"text/plain; charsets=cp1251", "\uFFFD\uFFFD\uFFFD"},
   };
-  for (const auto& c : cases) {
-    std::vector<std::pair<std::string, std::string>> headers;
-    if (!c.content_type.empty()) headers.emplace_back("Content-Type", c.content_type);
-    HttpReply reply(500, headers, c.body);
-    const TextHead head = reply.text_head(c.limit);
-    EXPECT_EQ(head.text, c.text) << c.what;
-    EXPECT_EQ(head.left_out, c.left_out) << c.what;
-    if (c.left_out == 0) {
-      EXPECT_EQ(head.text, reply.text()) << c.what;
-    }
+  for (const auto& [content_type, text] : cases) {
+    HttpReply reply(200, {{"Content-Type", content_type}, {"Content-Type", "charset=utf-8"}}, body);
+    EXPECT_EQ(reply.text(), text) << content_type;
+    const TextHead head = reply.text_head(2);
+    EXPECT_EQ(head.left_out, 1u) << content_type;
   }
 }
 

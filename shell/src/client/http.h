@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/charset.h"
 #include "zun/error.h"
 
 namespace zun::client {
@@ -88,12 +89,6 @@ class BodyBytes {
   std::size_t capacity_ = 0;
 };
 
-// The start of a body as text, and how many bytes of the body come after it.
-struct TextHead {
-  std::string text;
-  std::size_t left_out = 0;
-};
-
 // Whether `value` can be sent as a header value: visible ASCII, blank, tab and bytes from
 // 0x80 up; a request with any other byte in a header fails with "builder error".
 bool valid_header_value(std::string_view value);
@@ -119,8 +114,9 @@ class HttpReply {
   // then empty.
   const std::optional<HttpError>& body_error() const { return body_error_; }
   std::string_view bytes() const { return body_.view(); }
-  // The body decoded by the charset of Content-Type (UTF-8 when absent or unsupported),
-  // undecodable bytes replaced by U+FFFD.
+  // The body decoded by its byte order mark or the charset of Content-Type, as
+  // client/charset.h reads them (UTF-8 when absent or unknown), undecodable bytes
+  // replaced by U+FFFD.
   std::string text() const;
   // The same for at most the first `limit` bytes, fewer where the limit would cut a
   // character in two: only that much of the body is ever decoded.
