@@ -102,20 +102,15 @@ struct DeviceFields {
 
 // The texts of converted devices share blocks, as those of a device list read from the
 // server do: an import converts thousands, and each text of its own would be a heap
-// block. The thread's arena, and buffers the texts are put together in.
+// block. The thread's arena.
 TextArena& conversion_arena() {
   thread_local TextArena arena;
   return arena;
 }
 
-std::string& text_buffer() {
-  thread_local std::string buffer;
-  buffer.clear();
-  return buffer;
-}
-
-std::optional<SharedText> device_location(const DeviceFields& fields) {
-  std::string& location = text_buffer();
+// `location` is where the text is put together before it goes into the arena.
+std::optional<SharedText> device_location(const DeviceFields& fields, std::string& location) {
+  location.clear();
   for (ConsumedKey key : {kCity, kStreet, kHouseNumber}) {
     std::string_view part = fields.text_or_empty(key);
     if (part.empty()) continue;
@@ -135,16 +130,17 @@ std::optional<SharedText> device_location(const DeviceFields& fields) {
   return std::nullopt;
 }
 
-records::Device convert_fields(DeviceFields&& fields) {
+// `scratch` is where texts are put together before they go into the arena.
+records::Device convert_fields(DeviceFields&& fields, std::string& scratch) {
   records::Device device;
   std::string_view label = fields.texts[kName].value_or(kUnknownLabel);
   device.device_type = device_type_for_label(label);
 
   std::optional<std::string_view> number = fields.texts[kDeviceNumber];
   bool has_number = number && !number->empty() && *number != "0";
-  std::string& name = text_buffer();
-  name.append(label).append(" #").append(has_number ? *number : "?");
-  device.name = conversion_arena().place(name);
+  scratch.clear();
+  scratch.append(label).append(" #").append(has_number ? *number : "?");
+  device.name = conversion_arena().place(scratch);
   if (has_number) device.serial_number = conversion_arena().place(*number);
 
   std::uint16_t port = kPortField.fallback;
@@ -164,7 +160,7 @@ records::Device convert_fields(DeviceFields&& fields) {
     modbus_address = kNetworkAddressField.read(*text).value_or(modbus_address);
   device.modbus_address = static_cast<std::uint8_t>(modbus_address);
 
-  device.location = device_location(fields);
+  device.location = device_location(fields, scratch);
 
   device.enabled = true;
   if (auto status = fields.texts[kDeviceStatus])
@@ -255,7 +251,7 @@ bool DeviceRecordReader::read(json::Reader& reader, records::Device& out) {
     }
   });
   if (!ok) return false;
-  out = convert_fields(std::move(fields));
+  out = convert_fields(std::move(fields), scratch_);
   return true;
 }
 

@@ -59,6 +59,7 @@ class DeviceRecordReader {
 
  private:
   std::array<std::string, 9> texts_;  // one for each key the conversion consumes
+  std::string scratch_;               // where a name or a location is put together
 };
 
 }  // namespace zun::batch
