@@ -639,14 +639,25 @@ TEST(Value, ReadsATreeInOrder) {
 }
 
 // Names that share the bytes the index looks at land in one slot and are told apart
-// by the comparison; a text that is no name is never found.
+// by the comparison; a text that is no name is never found. Both with 16 bytes to read
+// after the name's start and without, since the comparison differs.
 TEST(NameTable, FindsEveryNameAndNothingElse) {
   static constexpr NameTable table(std::array<std::string_view, 7>{
       "aXbc", "aYbc", "aZbc", "", "a", "vzlet_tsrv024", "vzlet_tsrv026"});
-  for (std::size_t i = 0; i < table.names().size(); ++i)
-    EXPECT_EQ(table.find(table.names()[i]), i) << table.names()[i];
-  for (std::string_view other : {"aWbc", "aXb", "aXbcd", "A", "vzlet_tsrv025", "vzlet_tsrv02"})
-    EXPECT_EQ(table.find(other), 7u) << other;
+  auto read = [&](std::string_view name, const std::string& after) {
+    const std::string text = "\"" + std::string(name) + "\"" + after;
+    Reader r(text);
+    std::size_t index = 0;
+    if (!read_variant(r, table, index)) return std::size_t{7};
+    EXPECT_EQ(r.offset(), name.size() + 2) << name;
+    return index;
+  };
+  for (const std::string& after : {std::string(), std::string(20, ' ')}) {
+    for (std::size_t i = 0; i < table.names().size(); ++i)
+      EXPECT_EQ(read(table.names()[i], after), i) << table.names()[i];
+    for (std::string_view other : {"aWbc", "aXb", "aXbcd", "A", "vzlet_tsrv025", "vzlet_tsrv02"})
+      EXPECT_EQ(read(other, after), 7u) << other;
+  }
 }
 
 TEST(PlainEnum, BothFormsAndTheirFailures) {

@@ -1,15 +1,12 @@
 // The byte-level text forms that several layers read or write: decimal numbers typed or
-// stored as text (and read eight digits at a time where they come by the thousand),
-// ASCII letters compared without case, percent-encoded parts of a URL, and the
-// control sequences inside styled terminal text. Everything here looks at ASCII bytes only, with no
-// locale and no Unicode tables (those helpers are in unicode.h).
+// stored as text, ASCII letters compared without case, percent-encoded parts of a URL,
+// and the control sequences inside styled terminal text. Everything here looks at ASCII
+// bytes only, with no locale and no Unicode tables (those helpers are in unicode.h).
 #pragma once
 
-#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>

@@ -44,7 +44,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <expected>
 #include <limits>
@@ -292,8 +291,8 @@ std::string unknown_variant(std::string_view text, std::span<const std::string_v
 // it among `names`; an unknown name fails after the string.
 bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_t& index);
 
-// Where a name of up to 16 bytes is looked for in a name table's slots: 0 or the index
-// of the name plus one, the slots ending with a 0.
+// The slot of a name table where the search for `t` starts: a hash of its length and
+// three of its bytes, in `slot_bits` bits.
 constexpr std::size_t name_slot(std::string_view t, std::size_t slot_bits) {
   if (t.empty()) return 0;
   auto at = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(t[i])); };
@@ -336,13 +335,6 @@ class NameTable {
   std::span<const std::string_view> names() const { return names_; }
   NameIndex index() const { return {names_, padded_, slots_, kSlotBits, longest_}; }
 
-  // The index of `text` among the names, or N.
-  std::size_t find(std::string_view text) const {
-    for (std::size_t i = 0; i < N; ++i)
-      if (names_[i] == text) return i;
-    return N;
-  }
-
  private:
   // Always a free slot left, so that a search for an unknown text ends.
   static constexpr std::size_t kSlots = N < 16 ? 32 : 128;
@@ -359,11 +351,7 @@ template <std::size_t N>
 bool read_variant(Reader& r, const NameTable<N>& table, std::size_t& index) {
   if (r.peek() == '"' && read_name_in_place(r, table.index(), index)) return true;
   // Anything else takes the general way, which gives every error.
-  std::string_view text;
-  if (!r.read_str(text, "variant identifier")) return false;
-  index = table.find(text);
-  if (index < N) return true;
-  return r.fail(unknown_variant(text, table.names()));
+  return read_variant(r, table.names(), index);
 }
 
 template <class... S>
