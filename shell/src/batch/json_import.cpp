@@ -1,7 +1,5 @@
 #include "batch/json_import.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <span>
@@ -178,13 +176,6 @@ void print_classified(const Classified& found, const std::string& path) {
 // Sends the `total` records of the text that are not skipped, in batches, and sums up.
 ModeResult send_batches(client::ShellSession& session, const ListKind& kind, std::string_view text,
                         std::size_t total) {
-  // Each batch's body and curl's copy of the request are allocated at the top of the
-  // heap and freed once the batch is sent. Past glibc's default trim threshold (128 KiB)
-  // that top went back to the kernel after every batch and came back zero-filled for
-  // the next: about 15% of an import's CPU. A higher threshold keeps it; the peak of
-  // memory in use stays the same.
-  mallopt(M_TRIM_THRESHOLD, 1 << 20);
-
   std::uint64_t imported = 0;
   std::size_t batch_number = 0;
   bool any_lost = false;
