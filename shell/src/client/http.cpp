@@ -203,6 +203,9 @@ bool is_followed_redirect(const Transfer& t) {
 
 class HeaderList {
  public:
+  HeaderList() = default;
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
   ~HeaderList() { curl_slist_free_all(list_); }
   // False when curl is out of memory.
   bool add(const std::string& line) {
@@ -415,27 +418,9 @@ size_t on_read(char* buffer, size_t size, size_t count, void* user) {
 constexpr const char* kDiedBeforeReply =
     "connection closed before the reply; the request may have reached the server";
 
-HopResult perform(CURL* easy, const ProxySettings& proxies, const TrustPaths& trust,
-                  const std::string& url, curl_slist* headers, const Hop& hop) {
-  // A reset keeps the handle's open connections, so they are reused.
-  curl_easy_reset(easy);
-  HopResult result;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, hop.follow ? 1L : 0L);
-  if (hop.follow) curl_easy_setopt(easy, CURLOPT_MAXREDIRS, *hop.follow);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &result.transfer);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &result.transfer);
-
+// The proxy and the trusted certificates for a request to `url`.
+void set_route(CURL* easy, const ProxySettings& proxies, const TrustPaths& trust,
+               const std::string& url) {
   // Proxies are chosen here rather than by curl, which ignores the upper-case HTTP_PROXY.
   // An empty proxy text tells curl not to look at the environment itself.
   bool https =
@@ -451,8 +436,10 @@ HopResult perform(CURL* easy, const ProxySettings& proxies, const TrustPaths& tr
     curl_easy_setopt(easy, CURLOPT_CAPATH, trust.dir->c_str());
     curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, trust.dir->c_str());
   }
+}
 
-  BodySource source{hop.body ? std::string_view(*hop.body) : std::string_view()};
+// The hop's method and body; `source` is read while the transfer runs.
+void set_method_and_body(CURL* easy, const Hop& hop, BodySource& source) {
   if (!source.bytes.empty()) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, on_read);
@@ -474,6 +461,56 @@ HopResult perform(CURL* easy, const ProxySettings& proxies, const TrustPaths& tr
   if (method != "GET" && source.bytes.empty()) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   const bool plain = method == "GET" ? !hop.body : method == "POST";
   if (!plain) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+}
+
+// The cause of a failed transfer in the words to show, and whether the whole request had
+// gone out before it.
+void explain_failure(CURL* easy, const char* error_buffer, const BodySource& source,
+                     HopResult& result) {
+  result.cause = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result.rc);
+  if (result.rc == CURLE_SEND_FAIL_REWIND) result.cause = kDiedBeforeReply;
+  // A body is sent once curl has taken all of it; a request without one, once a reply
+  // was waited for.
+  result.request_sent = source.bytes.empty()
+                            ? result.rc == CURLE_GOT_NOTHING || result.rc == CURLE_RECV_ERROR
+                            : source.handed == source.bytes.size();
+  // curl ends a failed connect with the code's own words ("Couldn't connect to server");
+  // the system's reason ("Connection refused", "No route to host") is the one to show.
+  long os_error = 0;
+  if (result.rc == CURLE_COULDNT_CONNECT &&
+      curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error) == CURLE_OK && os_error != 0) {
+    const std::string_view generic = curl_easy_strerror(result.rc);
+    const std::string reason = std::strerror(static_cast<int>(os_error));
+    if (std::string_view(result.cause).ends_with(generic))
+      result.cause.replace(result.cause.size() - generic.size(), generic.size(), reason);
+    else
+      result.cause += " (" + reason + ")";
+  }
+}
+
+HopResult perform(CURL* easy, const ProxySettings& proxies, const TrustPaths& trust,
+                  const std::string& url, curl_slist* headers, const Hop& hop) {
+  // A reset keeps the handle's open connections, so they are reused.
+  curl_easy_reset(easy);
+  HopResult result;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, hop.follow ? 1L : 0L);
+  if (hop.follow) curl_easy_setopt(easy, CURLOPT_MAXREDIRS, *hop.follow);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &result.transfer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &result.transfer);
+  set_route(easy, proxies, trust, url);
+  BodySource source{hop.body ? std::string_view(*hop.body) : std::string_view()};
+  set_method_and_body(easy, hop, source);
 
   result.rc = curl_easy_perform(easy);
   // The handle must not keep pointers into this frame.
@@ -481,25 +518,7 @@ HopResult perform(CURL* easy, const ProxySettings& proxies, const TrustPaths& tr
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
   if (result.rc != CURLE_OK) {
-    result.cause = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result.rc);
-    if (result.rc == CURLE_SEND_FAIL_REWIND) result.cause = kDiedBeforeReply;
-    // A body is sent once curl has taken all of it; a request without one, once a reply
-    // was waited for.
-    result.request_sent = source.bytes.empty()
-                              ? result.rc == CURLE_GOT_NOTHING || result.rc == CURLE_RECV_ERROR
-                              : source.handed == source.bytes.size();
-    // curl ends a failed connect with the code's own words ("Couldn't connect to server");
-    // the system's reason ("Connection refused", "No route to host") is the one to show.
-    long os_error = 0;
-    if (result.rc == CURLE_COULDNT_CONNECT &&
-        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error) == CURLE_OK && os_error != 0) {
-      const std::string_view generic = curl_easy_strerror(result.rc);
-      const std::string reason = std::strerror(static_cast<int>(os_error));
-      if (std::string_view(result.cause).ends_with(generic))
-        result.cause.replace(result.cause.size() - generic.size(), generic.size(), reason);
-      else
-        result.cause += " (" + reason + ")";
-    }
+    explain_failure(easy, error_buffer, source, result);
   } else if (char* location = nullptr;
              curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
              location != nullptr) {
@@ -590,6 +609,41 @@ std::optional<std::string> origin_of(const std::string& url) {
   return origin;
 }
 
+// Every header of a request as curl takes them, in `all`; `untyped` is the same list
+// without Content-Type, for a redirect that leaves the body behind, and `foreign` the list
+// without the credentials, for a redirect to another scheme, host or port.
+struct HeaderLists {
+  HeaderList all;
+  HeaderList untyped;
+  HeaderList foreign;
+};
+
+std::expected<void, HttpError> fill_header_lists(
+    const std::vector<std::pair<std::string, std::string>>& fields, bool has_body,
+    HeaderLists& lists) {
+  bool has_type = false;
+  for (const auto& [name, value] : fields) {
+    if (!valid_header_name(name)) return std::unexpected(builder_error("invalid header name"));
+    if (!valid_header_value(value)) return std::unexpected(builder_error("invalid header value"));
+    const bool type = equals_ignoring_ascii_case(name, "content-type");
+    if (type) has_type = true;
+    const bool credential = equals_ignoring_ascii_case(name, "authorization") ||
+                            equals_ignoring_ascii_case(name, "cookie");
+    // curl reads "Name:" as "drop this header"; "Name;" is how it sends an empty value.
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    if (!lists.all.add(line) || (!type && !lists.untyped.add(line)) ||
+        (!credential && !lists.foreign.add(line)))
+      return std::unexpected(builder_error("out of memory"));
+  }
+  // curl would add "Expect: 100-continue" to large bodies and a form Content-Type to
+  // every body; neither is ours to send.
+  if (!lists.all.add("Expect:") || !lists.untyped.add("Expect:") || !lists.foreign.add("Expect:"))
+    return std::unexpected(builder_error("out of memory"));
+  if (has_body && !has_type && !lists.all.add("Content-Type:"))
+    return std::unexpected(builder_error("out of memory"));
+  return {};
+}
+
 }  // namespace
 
 std::expected<HttpReply, HttpError> HttpRequest::send() {
@@ -609,32 +663,9 @@ std::expected<HttpReply, HttpError> HttpRequest::send_hops() {
   auto checked = check_url(url_);
   if (!checked) return std::unexpected(builder_error(checked.error()));
   const std::string& shown_url = *checked;
-
-  // Every header goes into `headers`; `untyped` is the same list without Content-Type,
-  // for a redirect that leaves the body behind, and `foreign` the list without the
-  // credentials, for a redirect to another scheme, host or port.
-  HeaderList headers;
-  HeaderList untyped;
-  HeaderList foreign;
-  bool has_type = false;
-  for (const auto& [name, value] : headers_) {
-    if (!valid_header_name(name)) return std::unexpected(builder_error("invalid header name"));
-    if (!valid_header_value(value)) return std::unexpected(builder_error("invalid header value"));
-    const bool type = equals_ignoring_ascii_case(name, "content-type");
-    if (type) has_type = true;
-    const bool credential = equals_ignoring_ascii_case(name, "authorization") ||
-                            equals_ignoring_ascii_case(name, "cookie");
-    // curl reads "Name:" as "drop this header"; "Name;" is how it sends an empty value.
-    const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    if (!headers.add(line) || (!type && !untyped.add(line)) || (!credential && !foreign.add(line)))
-      return std::unexpected(builder_error("out of memory"));
-  }
-  // curl would add "Expect: 100-continue" to large bodies and a form Content-Type to
-  // every body; neither is ours to send.
-  if (!headers.add("Expect:") || !untyped.add("Expect:") || !foreign.add("Expect:"))
-    return std::unexpected(builder_error("out of memory"));
-  if (body_ && !has_type && !headers.add("Content-Type:"))
-    return std::unexpected(builder_error("out of memory"));
+  HeaderLists lists;
+  if (auto filled = fill_header_lists(headers_, body_.has_value(), lists); !filled)
+    return std::unexpected(filled.error());
 
   CURL* easy = client_->impl_->easy;
   const ProxySettings& proxies = client_->impl_->proxies;
@@ -645,7 +676,7 @@ std::expected<HttpReply, HttpError> HttpRequest::send_hops() {
   Hop first{method_name(method_), body_ ? &*body_ : nullptr, !body_ && body_method, std::nullopt};
   if (!body_ && !write) {
     first.follow = kMaxRedirects;
-    return outcome(easy, perform(easy, proxies, trust, url_, headers.get(), first), shown_url);
+    return outcome(easy, perform(easy, proxies, trust, url_, lists.all.get(), first), shown_url);
   }
 
   // curl would take a request body along to wherever a redirect points, though it keeps
@@ -657,7 +688,8 @@ std::expected<HttpReply, HttpError> HttpRequest::send_hops() {
     // A write without a body may go to another host, as curl would take it, but without
     // the headers that curl keeps to the first one.
     const bool home = hops == 0 || origin_of(url) == first_origin;
-    HopResult hop = perform(easy, proxies, trust, url, (home ? headers : foreign).get(), first);
+    HopResult hop =
+        perform(easy, proxies, trust, url, (home ? lists.all : lists.foreign).get(), first);
     if (hop.rc != CURLE_OK || !is_followed_redirect(hop.transfer))
       return outcome(easy, std::move(hop), shown_url);
     const long status = hop.transfer.status;
@@ -682,7 +714,7 @@ std::expected<HttpReply, HttpError> HttpRequest::send_hops() {
     // 301, 302 and 303 leave the body of a GET behind, and its type with it. What follows
     // carries no body, so curl may follow it alone.
     Hop rest{"GET", nullptr, false, kMaxRedirects - hops - 1};
-    return outcome(easy, perform(easy, proxies, trust, url, untyped.get(), rest), shown_url);
+    return outcome(easy, perform(easy, proxies, trust, url, lists.untyped.get(), rest), shown_url);
   }
 }
 
