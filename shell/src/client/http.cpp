@@ -440,24 +440,20 @@ void set_route(CURL* easy, const ProxySettings& proxies, const TrustPaths& trust
 
 // The hop's method and body; `source` is read while the transfer runs.
 void set_method_and_body(CURL* easy, const Hop& hop, BodySource& source) {
-  if (!source.bytes.empty()) {
+  const bool uploads = hop.body || hop.empty_body;
+  if (uploads) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, on_read);
     curl_easy_setopt(easy, CURLOPT_READDATA, &source);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(source.bytes.size()));
-  } else if (hop.body || hop.empty_body) {
-    static const char kEmpty[] = "";
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kEmpty);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
   } else {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
   const std::string method(hop.method);
-  // With no body byte to rewind, curl sends a request again on a fresh connection when a
-  // reused one dies before the reply. A write without a body therefore takes a fresh
-  // connection of its own; such writes are few (a delete), so their handshake costs little.
+  // With no body byte to rewind (a delete, an empty body), curl sends a request again on a
+  // fresh connection when a reused one dies before the reply. Such a write therefore takes
+  // a fresh connection of its own; such writes are few, so their handshake costs little.
   if (method != "GET" && source.bytes.empty()) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   const bool plain = method == "GET" ? !hop.body : method == "POST";
   if (!plain) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
