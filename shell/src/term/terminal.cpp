@@ -37,14 +37,6 @@ termios g_raw{};
 // a reader blocked in poll without a race between a look at a flag and the wait.
 std::array<int, 2> g_wake = {-1, -1};
 
-// Besides the signals sent from outside: SIGABRT, which is how an uncaught exception
-// ends the process, and the faults, whose default action would leave no echo behind.
-constexpr std::array kFatalSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-                                      SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
-constexpr std::array kJobSignals = {SIGTSTP, SIGCONT};
-constexpr std::size_t kCaughtCount = kFatalSignals.size() + kJobSignals.size();
-std::array<struct sigaction, kCaughtCount> g_previous{};
-std::array<bool, kCaughtCount> g_caught{};
 volatile std::sig_atomic_t g_continue_caught = 0;
 
 void write_cursor(std::string_view sequence) {
@@ -116,35 +108,44 @@ extern "C" void on_continue_signal(int) {
   errno = saved_errno;
 }
 
-void catch_signal(std::size_t slot, int sig, void (*handler)(int)) {
-  g_caught[slot] = false;
-  struct sigaction current {};
-  if (sigaction(sig, nullptr, &current) != 0) return;
-  // A signal the process ignores or handles itself is left to the process.
-  bool is_default = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
-  if (!is_default) return;
-  struct sigaction ours {};
-  ours.sa_handler = handler;
-  sigemptyset(&ours.sa_mask);
-  if (sigaction(sig, &ours, &g_previous[slot]) == 0) g_caught[slot] = true;
-}
+struct CaughtSignal {
+  int signal;
+  void (*handler)(int);
+};
+
+// Besides the signals sent from outside: SIGABRT, which is how an uncaught exception
+// ends the process, and the faults, whose default action would leave no echo behind.
+// SIGCONT is caught before SIGTSTP, whose handler asks whether it was.
+constexpr std::array kCaughtSignals = {
+    CaughtSignal{SIGINT, on_fatal_signal},  CaughtSignal{SIGTERM, on_fatal_signal},
+    CaughtSignal{SIGHUP, on_fatal_signal},  CaughtSignal{SIGQUIT, on_fatal_signal},
+    CaughtSignal{SIGABRT, on_fatal_signal}, CaughtSignal{SIGSEGV, on_fatal_signal},
+    CaughtSignal{SIGBUS, on_fatal_signal},  CaughtSignal{SIGFPE, on_fatal_signal},
+    CaughtSignal{SIGILL, on_fatal_signal},  CaughtSignal{SIGCONT, on_continue_signal},
+    CaughtSignal{SIGTSTP, on_stop_signal}};
+std::array<struct sigaction, kCaughtSignals.size()> g_previous{};
+std::array<bool, kCaughtSignals.size()> g_caught{};
 
 void catch_signals() {
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    catch_signal(i, kFatalSignals[i], on_fatal_signal);
+  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
+    const auto [sig, handler] = kCaughtSignals[i];
+    g_caught[i] = false;
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) != 0) continue;
+    // A signal the process ignores or handles itself is left to the process.
+    bool is_default = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+    if (!is_default) continue;
+    struct sigaction ours {};
+    ours.sa_handler = handler;
+    sigemptyset(&ours.sa_mask);
+    if (sigaction(sig, &ours, &g_previous[i]) == 0) g_caught[i] = true;
+    if (sig == SIGCONT) g_continue_caught = g_caught[i] ? 1 : 0;
   }
-  const std::size_t stop = kFatalSignals.size();
-  catch_signal(stop + 1, SIGCONT, on_continue_signal);
-  g_continue_caught = g_caught[stop + 1] ? 1 : 0;
-  catch_signal(stop, SIGTSTP, on_stop_signal);
 }
 
 void release_signals() {
-  auto signal_of = [](std::size_t i) {
-    return i < kFatalSignals.size() ? kFatalSignals[i] : kJobSignals[i - kFatalSignals.size()];
-  };
-  for (std::size_t i = 0; i < kCaughtCount; ++i) {
-    if (g_caught[i]) (void)sigaction(signal_of(i), &g_previous[i], nullptr);
+  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
+    if (g_caught[i]) (void)sigaction(kCaughtSignals[i].signal, &g_previous[i], nullptr);
     g_caught[i] = false;
   }
   g_continue_caught = 0;
