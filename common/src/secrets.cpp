@@ -62,8 +62,7 @@ bool is_host_name(std::string_view host) {
   for (std::size_t i = 0; i < host.size(); ++i) {
     const char c = host[i];
     if (c == '%') {
-      if (i + 2 >= host.size() || !is_hex_digit(host[i + 1]) || !is_hex_digit(host[i + 2]))
-        return false;
+      if (!is_percent_escape_at(host, i)) return false;
       i += 2;
     } else if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '-' && c != '.' && c != '_' &&
                c != '~' && static_cast<unsigned char>(c) < 0x80) {
@@ -148,8 +147,7 @@ Decoded decode_mapped(std::string_view raw) {
   Decoded out;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     out.raw_at.push_back(i);
-    if (raw[i] == '%' && i + 2 < raw.size() && is_hex_digit(raw[i + 1]) &&
-        is_hex_digit(raw[i + 2])) {
+    if (is_percent_escape_at(raw, i)) {
       out.text += percent_decoded(raw.substr(i, 3));
       i += 2;
     } else {

@@ -60,6 +60,9 @@ enum class UrlPart {
 // digits.
 void append_percent_encoded(std::string& out, std::string_view value, UrlPart part);
 
+// Whether a "%" and two hex digits (either case) stand at `at` of `text`.
+bool is_percent_escape_at(std::string_view text, std::size_t at);
+
 // `text` with every "%" and two hex digits (either case) replaced by the byte they
 // stand for; a "%" without them stays as it is.
 std::string percent_decoded(std::string_view text);
